@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -121,9 +122,15 @@ public:
     CStringUTF8(const std::string& text);
     CStringUTF8(const wchar_t* wide);
     explicit CStringUTF8(char byte);
-    // Formatted construction. With no argument after the text, overload resolution picks
-    // the plain constructor above, so a lone text is never taken as a format.
-    CStringUTF8(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Formatted construction: a format followed by at least one printf argument. A C
+    // variadic constructor would make CStringUTF8(text) ambiguous with the plain one
+    // above, so this form only exists with arguments and a lone text is never a format.
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) CStringUTF8(const char* format, Args... args) {
+        static_assert((std::is_scalar_v<Args> && ...),
+                      "printf arguments must be numbers or pointers (use GetText())");
+        AssignFormatted(format, args...);
+    }
     CStringUTF8(const CStringUTF8& other) = default;
     CStringUTF8& operator=(const CStringUTF8& other) = default;
     using CStringBase::operator=;
@@ -138,13 +145,22 @@ public:
     // Sets the text from a format and returns a copy of the result.
     CStringUTF8 Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     CStringUTF8 CharAt(int32_t charIndex);
-    CStringUTF8 operator+(const char* s);
+    // Hides the base's operator+, which gives a std::string. The form with a const char*
+    // is the free function below: a member with that parameter would try to override the
+    // base's virtual one with another return type.
     CStringUTF8 operator+(CStringUTF8 other);
     CStringUTF8 GetFileName();
+
+private:
+    void AssignFormatted(const char* format, ...);
 };
 
 // Byte-wise unsigned ordering; the ordering of every map keyed by CStringUTF8.
 bool operator<(const CStringUTF8& a, const CStringUTF8& b);
+
+// A copy of the string with the text appended (operator+=); the string is unchanged. No
+// separator is put in between: a path is joined as folder-with-backslash + name.
+CStringUTF8 operator+(CStringUTF8 s, const char* text);
 
 // Path helpers. Both may change their argument and return a copy of it as it then is.
 CStringUTF8 AddTrailingBackslash(CStringUTF8& path);
