@@ -1,0 +1,37 @@
+// The application object: the whole job of the process, run once by InitInstance.
+// Package folder and update.sc, the game's mutex, the installation folder, the installed
+// SystemInfo.json, the update dialog, and the one place where failures are shown.
+#pragma once
+
+#include "platform/WinApp.h"
+#include "text/StringUTF8.h"
+#include "json/ProfileJsonDocument.h"
+
+class CVarnelApp : public CWinApp {
+public:
+    CVarnelApp();
+    ~CVarnelApp() override;
+
+    // Runs the start-up sequence, the dialog and the save, shows any failure in one
+    // message box, releases the mutex; returns FALSE in every case.
+    BOOL InitInstance() override;
+    // Sets m_strInstallFolder from the game's uninstall registry entry (TITLE of
+    // update.sc); throws CMultiString when there is no such entry.
+    void FindInstallFolder();
+
+    MutexHandle m_hMutex = nullptr;
+    CStringUTF8 m_strPackageFolder;
+    CStringUTF8 m_strInstallFolder;
+    CProfileJsonDocument m_systemInfo;
+
+private:
+    void Configure();        // steps 1 to 9
+    void TakeGameMutex();    // steps 10 and 11
+    void LoadSystemInfo();   // step 13
+    void RunDialogAndSave(); // steps 14 and 15
+    void ReleaseGameMutex(); // step 16
+    CStringUTF8 SystemInfoPath();
+};
+
+// The running application object, for the dialog and the worker (theApp in the program).
+CVarnelApp& GetVarnelApp();
