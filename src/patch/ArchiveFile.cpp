@@ -1,0 +1,116 @@
+#include "patch/ArchiveFile.h"
+
+#include "app/MultiString.h"
+#include "patch/ArchiveFormat.h"
+#include "text/Conversion.h"
+
+#include <new>
+#include <span>
+#include <utility>
+
+namespace {
+
+constexpr const char* kHeaderSizeUnreadable = "Archive Header Size が読み込めません";
+constexpr const char* kHeaderUnreadable = "Archive Header が読み込みに失敗しました";
+constexpr const char* kEntryNotCreated = "Archive Object が作成出来ません";
+
+// The stored name is in the ANSI code page and may hold folders; the updater writes the
+// entry directly into the installation folder, so only the file-name part is kept. The
+// name is split after its conversion to UTF-8, where a backslash is always a separator
+// (in code page 932 the byte 0x5C also ends some double-byte characters).
+CStringUTF8 InstallNameOf(const std::string& rawName) {
+    CStringUTF8 fullName(WideToUtf8(AnsiToWide(rawName)));
+    return fullName.GetFileName();
+}
+
+} // namespace
+
+// The base closes update.dat; the map (declared after the entries) goes before them.
+CArchiveFile::~CArchiveFile() = default;
+
+bool CArchiveFile::OpenArchive(CStringUTF8 path) {
+    if (!Open(path, CFile::modeRead))
+        return false;
+    ReadIndex();
+    return true;
+}
+
+// A read that the platform reports as failed counts as a read that returned nothing, so
+// every failure leaves OpenArchive as false or as one of the header messages.
+uint32_t CArchiveFile::ReadOrNothing(void* buffer, uint32_t count) {
+    try {
+        return Read(buffer, count);
+    } catch (const CFileException&) {
+        return 0;
+    }
+}
+
+void CArchiveFile::ReadIndex() {
+    unsigned char sizeWord[archive::kSizeWordBytes] = {};
+    if (ReadOrNothing(sizeWord, sizeof sizeWord) != sizeof sizeWord)
+        throw CMultiString(kHeaderSizeUnreadable);
+    try {
+        m_nArchiveLength = GetLength();
+    } catch (const CFileException&) {
+        throw CMultiString(kHeaderSizeUnreadable);
+    }
+    m_nHeaderSize = archive::ReadLittleEndian32(sizeWord);
+    if (m_nHeaderSize == 0)
+        return;
+
+    // Measured against the file before anything is allocated, so a hostile size word
+    // cannot ask for more memory than the file itself holds.
+    if (m_nHeaderSize > m_nArchiveLength - archive::kSizeWordBytes)
+        throw CMultiString(kHeaderUnreadable);
+    std::vector<unsigned char> block;
+    try {
+        block.resize(m_nHeaderSize);
+    } catch (const std::bad_alloc&) {
+        throw CMultiString(kHeaderUnreadable);
+    }
+    if (ReadOrNothing(block.data(), m_nHeaderSize) != m_nHeaderSize)
+        throw CMultiString(kHeaderUnreadable);
+
+    const std::span<const unsigned char> records(block);
+    uint64_t position = 0;
+    while (position < m_nHeaderSize) {
+        std::unique_ptr<CArchiveEntry> entry;
+        try {
+            entry = std::make_unique<CArchiveEntry>();
+        } catch (const std::bad_alloc&) {
+            throw CMultiString(kEntryNotCreated);
+        }
+
+        archive::CArchiveRecord record;
+        if (!archive::ParseArchiveRecord(records, position, record))
+            throw CMultiString(kHeaderUnreadable);
+        entry->nameLength = static_cast<uint8_t>(record.name.size());
+        entry->rawName = std::move(record.name);
+        entry->extra = record.extra;
+        entry->size = record.size;
+        entry->offset = record.offset;
+        entry->fileName = InstallNameOf(entry->rawName);
+
+        CArchiveEntry* added = entry.get();
+        m_entries.push_back(std::move(entry));
+        m_entryMap.try_emplace(added->fileName, added);
+        position += archive::RecordBytes(added->nameLength);
+    }
+}
+
+CArchiveEntry* CArchiveFile::FindEntry(CStringUTF8 fileName) {
+    auto found = m_entryMap.find(fileName);
+    return found == m_entryMap.end() ? nullptr : found->second;
+}
+
+bool CArchiveFile::IsEntryInside(const CArchiveEntry& entry) const {
+    return uint64_t(entry.offset) + entry.size <= m_nArchiveLength;
+}
+
+const CArchiveEntry* CArchiveFile::FindEntryOutside() const {
+    for (const auto& entry : m_entries) {
+        if (!IsEntryInside(*entry))
+            return entry.get();
+    }
+    return nullptr;
+}

@@ -1,0 +1,54 @@
+// update.dat, open: the reader of the update archive. The worker opens it once with
+// OpenArchive, walks m_entries in header order, and reads each entry's data through the
+// CFile operations (Seek to `offset`, Read). The format is described in ArchiveFormat.cpp.
+#pragma once
+
+#include "patch/ArchiveEntry.h"
+#include "platform/File.h"
+#include "text/StringUTF8.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CArchiveFile : public CFile {
+public:
+    CArchiveFile() = default;
+    // Closes update.dat and deletes the entries.
+    ~CArchiveFile() override;
+
+    // Opens `path` read-only (not shared) and builds the index. False when the file cannot
+    // be opened; throws CMultiString when the header is damaged or an entry cannot be
+    // created (entries made before then stay in the object). Called once per object. On
+    // success the file stays open, positioned behind the header block.
+    bool OpenArchive(CStringUTF8 path);
+
+    // The entry registered under `fileName`: the first in header order with that name.
+    // Null when no entry has that name.
+    CArchiveEntry* FindEntry(CStringUTF8 fileName);
+
+    // Whether the entry's data lies wholly inside update.dat as it was when opened. The
+    // header is checked by OpenArchive; the data is not, so the caller asks before it
+    // writes anything.
+    bool IsEntryInside(const CArchiveEntry& entry) const;
+    // The first entry in header order whose data does not lie wholly inside the file, or
+    // null when all do.
+    const CArchiveEntry* FindEntryOutside() const;
+
+    uint32_t GetHeaderSize() const { return m_nHeaderSize; }
+    // The length of update.dat when it was opened.
+    uint64_t GetArchiveLength() const { return m_nArchiveLength; }
+
+    // Every entry, in the order of the records in the header block.
+    std::vector<std::unique_ptr<CArchiveEntry>> m_entries;
+    // fileName -> entry, byte-wise ordered; of equal names only the first is registered.
+    std::map<CStringUTF8, CArchiveEntry*> m_entryMap;
+
+private:
+    void ReadIndex();
+    uint32_t ReadOrNothing(void* buffer, uint32_t count);
+
+    uint32_t m_nHeaderSize = 0;
+    uint64_t m_nArchiveLength = 0;
+};

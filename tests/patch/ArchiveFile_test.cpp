@@ -1,0 +1,216 @@
+#include "patch/ArchiveFile.h"
+
+#include "app/MultiString.h"
+#include "patch/ArchiveTestFiles.h"
+#include "text/Conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+constexpr const char* kHeaderSizeMessage = "Archive Header Size が読み込めません";
+constexpr const char* kHeaderMessage = "Archive Header が読み込みに失敗しました";
+
+class ArchiveFileTest : public ::testing::Test {
+protected:
+    // Opens `bytes` as update.dat; the thrown message, if any, lands in `thrown`.
+    bool Open(const std::string& bytes) {
+        WriteBytes(m_path, bytes);
+        try {
+            return m_archive.OpenArchive(m_path);
+        } catch (CMultiString& refusal) {
+            thrown = refusal.m_strText.GetText();
+            return false;
+        }
+    }
+
+    std::string FileNameOf(size_t index) {
+        return m_archive.m_entries.at(index)->fileName.GetText();
+    }
+
+    CTempFolder m_folder;
+    std::string m_path = m_folder / "update.dat";
+    CArchiveFile m_archive;
+    std::optional<std::string> thrown;
+};
+
+TEST_F(ArchiveFileTest, WorkedExampleGivesOneEntryAndItsData) {
+    const std::string bytes = std::string("\x10\x00\x00\x00", 4) +
+                              std::string("\x03\x5E\x60\x62\x00\x00\x00\x00", 8) +
+                              std::string("\x00\x00\x00\x05\x00\x00\x00\x14", 8) + "hello";
+    ASSERT_TRUE(Open(bytes));
+    ASSERT_EQ(m_archive.m_entries.size(), 1u);
+    CArchiveEntry& entry = *m_archive.m_entries[0];
+    EXPECT_EQ(entry.nameLength, 3);
+    EXPECT_EQ(entry.rawName, "abc");
+    EXPECT_EQ(entry.extra, 0u);
+    EXPECT_EQ(entry.size, 5u);
+    EXPECT_EQ(entry.offset, 0x14u);
+    EXPECT_EQ(FileNameOf(0), "abc");
+    EXPECT_EQ(m_archive.FindEntry("abc"), &entry);
+
+    // Open, and positioned just behind the header block.
+    EXPECT_EQ(m_archive.Seek(0, CFile::current), 0x14u);
+    char data[8] = {};
+    EXPECT_EQ(m_archive.Read(data, sizeof data), 5u);
+    EXPECT_EQ(std::string(data, 5), "hello");
+    EXPECT_EQ(m_archive.FindEntryOutside(), nullptr);
+}
+
+TEST_F(ArchiveFileTest, ZeroSizeWordOpensWithoutEntries) {
+    EXPECT_TRUE(Open(std::string(4, '\0') + "anything after it"));
+    EXPECT_TRUE(m_archive.m_entries.empty());
+    EXPECT_TRUE(m_archive.m_entryMap.empty());
+    EXPECT_FALSE(thrown);
+}
+
+TEST_F(ArchiveFileTest, MissingFileIsFalseWithoutException) {
+    EXPECT_FALSE(m_archive.OpenArchive(m_folder / "no-such-file.dat"));
+    EXPECT_FALSE(m_archive.IsOpen());
+}
+
+TEST_F(ArchiveFileTest, SizeWordShorterThanFourBytesIsRefused) {
+    for (const std::string& bytes :
+         {std::string(), std::string("\x10", 1), std::string("\x10\x00\x00", 3)}) {
+        CArchiveFile archive;
+        WriteBytes(m_path, bytes);
+        try {
+            archive.OpenArchive(m_path);
+            ADD_FAILURE() << bytes.size() << " bytes opened";
+        } catch (CMultiString& refusal) {
+            EXPECT_STREQ(refusal.m_strText.GetText(), kHeaderSizeMessage) << bytes.size();
+        }
+    }
+}
+
+TEST_F(ArchiveFileTest, DamagedHeadersAreRefusedWithTheHeaderMessage) {
+    const std::string good = TestRecord("a.txt", 0, 1, 0);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"size larger than the file", LittleEndian32(1000) + good},
+        {"size near 4 GiB", LittleEndian32(0xFFFFFFFF) + good},
+        {"block one byte short", LittleEndian32(uint32_t(good.size() + 1)) + good},
+        {"name runs past the block", LittleEndian32(5) + "\x20" + "abcd" + std::string(40, 'x')},
+        {"last record cut short", TestHeader(good + good.substr(0, 10)) + "data"},
+        {"block not on a record boundary", TestHeader(good + std::string(2, '\0')) + "data"},
+        {"only fixed words, no room for the name",
+         TestHeader(std::string("\x05") + std::string(12, '\0'))},
+    };
+    for (const auto& c : cases) {
+        CArchiveFile archive;
+        WriteBytes(m_path, c.bytes);
+        try {
+            archive.OpenArchive(m_path);
+            ADD_FAILURE() << c.what << ": opened";
+        } catch (CMultiString& refusal) {
+            EXPECT_STREQ(refusal.m_strText.GetText(), kHeaderMessage) << c.what;
+        }
+    }
+}
+
+TEST_F(ArchiveFileTest, EntriesBeforeADamagedRecordStayInTheObject) {
+    const std::string first = TestRecord("first.bin", 0, 0, 4);
+    EXPECT_FALSE(Open(TestHeader(first + "\x09" + "xy")));
+    EXPECT_EQ(thrown, kHeaderMessage);
+    ASSERT_EQ(m_archive.m_entries.size(), 1u);
+    EXPECT_EQ(FileNameOf(0), "first.bin");
+}
+
+TEST_F(ArchiveFileTest, EmptyNameGivesEmptyRawNameAndFileName) {
+    ASSERT_TRUE(Open(TestHeader(TestRecord("", 0, 0, 17))));
+    ASSERT_EQ(m_archive.m_entries.size(), 1u);
+    EXPECT_EQ(m_archive.m_entries[0]->nameLength, 0);
+    EXPECT_EQ(m_archive.m_entries[0]->rawName, "");
+    EXPECT_EQ(FileNameOf(0), "");
+}
+
+TEST_F(ArchiveFileTest, FoldersAndDrivesAreDroppedAndTheFirstNameWins) {
+    ASSERT_TRUE(
+        Open(TestHeader(TestRecord("sub\\a.txt", 1, 0, 4) + TestRecord("a.txt", 2, 0, 4) +
+                        TestRecord("C:a.txt", 3, 0, 4) + TestRecord("x/y/b.txt", 4, 0, 4))));
+    ASSERT_EQ(m_archive.m_entries.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(FileNameOf(i), "a.txt") << i;
+    EXPECT_EQ(FileNameOf(3), "b.txt");
+    EXPECT_EQ(m_archive.m_entries[0]->rawName, "sub\\a.txt");
+    EXPECT_EQ(m_archive.m_entryMap.size(), 2u);
+    EXPECT_EQ(m_archive.FindEntry("a.txt"), m_archive.m_entries[0].get());
+    EXPECT_EQ(m_archive.FindEntry("b.txt"), m_archive.m_entries[3].get());
+    EXPECT_EQ(m_archive.FindEntry("c.txt"), nullptr);
+}
+
+TEST_F(ArchiveFileTest, LetterCaseMakesDifferentKeys) {
+    ASSERT_TRUE(Open(TestHeader(TestRecord("A.TXT", 0, 0, 4) + TestRecord("a.txt", 0, 0, 4))));
+    EXPECT_EQ(m_archive.m_entryMap.size(), 2u);
+    EXPECT_EQ(m_archive.FindEntry("A.TXT"), m_archive.m_entries[0].get());
+    EXPECT_EQ(m_archive.FindEntry("a.txt"), m_archive.m_entries[1].get());
+}
+
+TEST_F(ArchiveFileTest, ZeroByteInANameCutsTheFileName) {
+    ASSERT_TRUE(Open(TestHeader(TestRecord(std::string("ab\0cd", 5), 0, 0, 4))));
+    EXPECT_EQ(m_archive.m_entries[0]->nameLength, 5);
+    EXPECT_EQ(m_archive.m_entries[0]->rawName, std::string("ab\0cd", 5));
+    EXPECT_EQ(FileNameOf(0), "ab");
+}
+
+TEST_F(ArchiveFileTest, RecordWordsAreBigEndian) {
+    const std::string record = std::string("\x01\x60\x01\x02\x03\x04", 6) +
+                               std::string("\x00\x00\x00\x10\x00\x00\x01\x00", 8);
+    ASSERT_TRUE(Open(TestHeader(record)));
+    const CArchiveEntry& entry = *m_archive.m_entries[0];
+    EXPECT_EQ(entry.rawName, "a");
+    EXPECT_EQ(entry.extra, 0x01020304u);
+    EXPECT_EQ(entry.size, 16u);
+    EXPECT_EQ(entry.offset, 256u);
+}
+
+TEST_F(ArchiveFileTest, ShiftJisNameIsSplitAfterConversion) {
+    if (GetAnsiCodePage() != 932)
+        GTEST_SKIP() << "needs code page 932";
+    // 表 is 95 5C in code page 932: its second byte is a backslash, which must not split
+    // the name.
+    ASSERT_TRUE(Open(TestHeader(TestRecord("bgm\\\x95\x5C.ogg", 0, 0, 4))));
+    EXPECT_EQ(FileNameOf(0), "表.ogg");
+    EXPECT_NE(m_archive.FindEntry("表.ogg"), nullptr);
+}
+
+TEST_F(ArchiveFileTest, EntryExtentIsCheckedAgainstTheFileLength) {
+    // 4 + 14 header bytes and 10 data bytes: the file is 28 bytes long.
+    ASSERT_TRUE(Open(TestHeader(TestRecord("a", 0, 0, 0)) + std::string(10, 'd')));
+    ASSERT_EQ(m_archive.GetArchiveLength(), 28u);
+    const struct {
+        uint32_t offset, size;
+        bool inside;
+    } cases[] = {
+        {18, 10, true},
+        {18, 11, false},
+        {28, 0, true},
+        {29, 0, false},
+        {1, 27, true},
+        {0xFFFFFFFF, 0xFFFFFFFF, false},
+        {0x10, 0xFFFFFFF8, false},
+    };
+    for (const auto& c : cases) {
+        CArchiveEntry entry;
+        entry.offset = c.offset;
+        entry.size = c.size;
+        EXPECT_EQ(m_archive.IsEntryInside(entry), c.inside) << c.offset << "+" << c.size;
+    }
+}
+
+TEST_F(ArchiveFileTest, FirstEntryOutsideTheFileIsFound) {
+    // Header: 4 + (2+13) + (3+13) + (4+13) = 52 bytes, then 5 data bytes.
+    const std::string records =
+        TestRecord("in", 0, 2, 52) + TestRecord("out", 0, 5, 55) + TestRecord("late", 0, 9, 52);
+    ASSERT_TRUE(Open(TestHeader(records) + "12345"));
+    EXPECT_TRUE(m_archive.IsEntryInside(*m_archive.m_entries[0]));
+    const CArchiveEntry* outside = m_archive.FindEntryOutside();
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->rawName, "out");
+}
+
+} // namespace
