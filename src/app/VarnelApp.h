@@ -25,12 +25,12 @@ public:
     CProfileJsonDocument m_systemInfo;
 
 private:
-    void Configure();        // steps 1 to 9
-    void TakeGameMutex();    // steps 10 and 11
-    void LoadSystemInfo();   // step 13
-    void RunDialogAndSave(); // steps 14 and 15
-    void ReleaseGameMutex(); // step 16
-    CStringUTF8 SystemInfoPath();
+    void Configure();
+    void TakeGameMutex();
+    // Loads the installed SystemInfo.json into m_systemInfo; returns its path.
+    CStringUTF8 LoadSystemInfo();
+    void RunDialogAndSave(const CStringUTF8& systemInfoPath);
+    void ReleaseGameMutex();
 };
 
 // The running application object, for the dialog and the worker (theApp in the program).

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CWnd {
 public:
@@ -30,14 +31,20 @@ public:
     // Sets a child control's text; safe from another thread (the text is sent across).
     void SetDlgItemText(int id, const wchar_t* text);
 
+    // Makes `control` stand for child `id` until this window goes; a control that
+    // already stands for a window stays as it is (DDX_Control).
+    void AttachControl(CWnd& control, int id);
+
     WindowHandle m_hWnd = nullptr;
 
 protected:
-    // Forgets the handles of the window and of the children handed out by GetDlgItem.
+    // Forgets the handles of the window, of GetDlgItem's children and of the attached
+    // controls: the window has gone.
     void DetachWindow();
 
 private:
     std::map<int, std::unique_ptr<CWnd>> m_children; // GetDlgItem's objects
+    std::vector<CWnd*> m_attached;
 
 public:
     CWnd(const CWnd&) = delete;

@@ -1,0 +1,3 @@
+#include "app/TheApp.h"
+
+CVarnelApp theApp;

@@ -1,0 +1,155 @@
+// The start-up sequence: configuration, the game's mutex, the installed game, the
+// dialog, the save; and the one handler that shows what went wrong.
+#include "app/VarnelApp.h"
+
+#include "app/InstallFolder.h"
+#include "app/MultiString.h"
+#include "app/StartupMessages.h"
+#include "app/UnexpectedFailure.h"
+#include "platform/Platform.h"
+#include "text/Conversion.h"
+#include "text/PathSplit.h"
+#include "ui/VarnelDlg.h"
+#include "json/ProfileJsonType.h"
+
+namespace {
+
+constexpr size_t kPathUnits = 260;
+constexpr const char* kUninstallKey = "SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// Shows one message. If even that fails (no memory left), there is no one left to tell;
+// the caller still goes on to release the mutex.
+void ShowFailure(CStringUTF8 text) noexcept {
+    try {
+        AfxMessageBox(text, MB_OK);
+    } catch (...) {
+    }
+}
+
+// A window that is the application's main window only while it exists.
+class CMainWindowScope {
+public:
+    CMainWindowScope(CWinApp& app, CWnd& window) : m_app(app) { m_app.m_pMainWnd = &window; }
+    ~CMainWindowScope() { m_app.m_pMainWnd = nullptr; }
+    CMainWindowScope(const CMainWindowScope&) = delete;
+    CMainWindowScope& operator=(const CMainWindowScope&) = delete;
+
+private:
+    CWinApp& m_app;
+};
+
+} // namespace
+
+CVarnelApp::CVarnelApp() = default;
+
+CVarnelApp::~CVarnelApp() {
+    ReleaseGameMutex();
+}
+
+BOOL CVarnelApp::InitInstance() {
+    try {
+        Configure();
+        TakeGameMutex();
+        FindInstallFolder();
+        const CStringUTF8 systemInfoPath = LoadSystemInfo();
+        RunDialogAndSave(systemInfoPath);
+    } catch (const CMultiString& failure) {
+        ShowFailure(failure.m_strText);
+    } catch (...) {
+        ShowFailure(UnexpectedFailureText(std::current_exception()));
+    }
+    ReleaseGameMutex();
+    return FALSE;
+}
+
+// Package folder (the executable's), current directory, profile file, common controls.
+void CVarnelApp::Configure() {
+    CSplitPath parts;
+    CSplitPathLimits limits;
+    limits.drive = kPathUnits;
+    limits.directory = kPathUnits;
+    limits.fileName = kPathUnits;
+    SplitPath(AfxGetModuleFileName().Wide(), limits, parts);
+
+    m_strPackageFolder = CStringUTF8(WideToUtf8(parts.drive + parts.directory));
+    RemoveTrailingBackslash(m_strPackageFolder);
+    AfxSetCurrentDirectory(m_strPackageFolder.GetWideText());
+
+    CStringUTF8 profilePath = AddTrailingBackslash(m_strPackageFolder) + "update.sc";
+    m_strProfileName = CString(profilePath.GetWideText());
+
+    AfxInitCommonControls(ICC_WIN95_CLASSES);
+    CWinApp::InitInstance();
+}
+
+// The game holds its mutex while it runs; holding it ourselves keeps the game (and a
+// second copy of this tool) from starting until we are done.
+void CVarnelApp::TakeGameMutex() {
+    const CString name = GetProfileString(L"UPDATE", L"MUTEX", L"");
+    if (name.IsEmpty()) {
+        throw CMultiString(startup_messages::kNoMutexName);
+    }
+    IPlatform& platform = Platform();
+    if (MutexHandle running = platform.OpenNamedMutex(name.Wide())) {
+        platform.CloseNamedMutex(running);
+        throw CMultiString(startup_messages::kGameRunning);
+    }
+    MutexHandle mutex = platform.CreateNamedMutex(name.Wide());
+    if (!mutex) {
+        throw CMultiString(startup_messages::kGameRunning);
+    }
+    const MutexWait wait = platform.TryOwnNamedMutex(mutex);
+    if (wait != MutexWait::owned && wait != MutexWait::abandoned) {
+        platform.CloseNamedMutex(mutex);
+        throw CMultiString(startup_messages::kGameRunning);
+    }
+    m_hMutex = mutex;
+}
+
+void CVarnelApp::FindInstallFolder() {
+    const CStringUTF8 title(GetProfileString(L"UPDATE", L"TITLE", L"").GetString());
+    CStringUTF8 keyPath = CStringUTF8(kUninstallKey) + title;
+    const std::optional<std::wstring> value =
+        Platform().ReadMachineString(keyPath.ToUtf16(), L"UninstallString");
+    if (!value) {
+        throw CMultiString(startup_messages::kNotInstalled);
+    }
+    m_strInstallFolder = InstallFolderFromUninstallString(*value);
+}
+
+// The dialog compares System/Version and the completion rewrites it: a file without it
+// is as unusable as one that does not parse.
+CStringUTF8 CVarnelApp::LoadSystemInfo() {
+    CStringUTF8 path = AddTrailingBackslash(m_strInstallFolder) + "SystemInfo.json";
+    if (!m_systemInfo.Load(path)) {
+        throw CMultiString(startup_messages::kSystemInfoMissing);
+    }
+    IProfileJson* system = m_systemInfo.error ? nullptr : m_systemInfo.GetRootMember("System");
+    if (!system || (system->GetType() & kTypeObject) == 0 || !system->GetMember("Version")) {
+        throw CMultiString(startup_messages::kSystemInfoDamaged);
+    }
+    return path;
+}
+
+// The file is written only when the dialog ended normally: a failure thrown by the
+// dialog leaves DoModal and skips the save.
+void CVarnelApp::RunDialogAndSave(const CStringUTF8& systemInfoPath) {
+    {
+        CVarnelDlg dialog;
+        CMainWindowScope mainWindow(*this, dialog);
+        dialog.DoModal();
+    }
+    m_systemInfo.Save(systemInfoPath);
+}
+
+void CVarnelApp::ReleaseGameMutex() {
+    if (m_hMutex) {
+        Platform().ReleaseNamedMutex(m_hMutex);
+        Platform().CloseNamedMutex(m_hMutex);
+        m_hMutex = nullptr;
+    }
+}
+
+CVarnelApp& GetVarnelApp() {
+    return static_cast<CVarnelApp&>(*AfxGetApp());
+}
