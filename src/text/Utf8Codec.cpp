@@ -53,8 +53,12 @@ char32_t DecodeUtf8(const unsigned char* p, const unsigned char* end, size_t& us
     }
 
     for (size_t i = 1; i <= trailing; ++i) {
-        if (p + i >= end || p[i] < low || p[i] > high) {
+        if (p + i >= end || p[i] < 0x80 || p[i] > 0xBF) {
             used = i;
+            return kReplacementCharacter;
+        }
+        if (p[i] < low || p[i] > high) {
+            used = i + 1;
             return kReplacementCharacter;
         }
         codePoint = (codePoint << 6) | (p[i] & 0x3F);

@@ -1,7 +1,10 @@
 // UTF-8 decoding and encoding shared by the string type and the conversions written for
-// platforms without MultiByteToWideChar. Decoding follows the Unicode "maximal subpart"
-// practice that Windows uses: an ill-formed sequence becomes one U+FFFD per maximal
-// subpart, and decoding resumes at the first byte that could not continue it.
+// platforms without MultiByteToWideChar. Ill-formed input decodes the way
+// MultiByteToWideChar does it (checked under Wine): one U+FFFD per maximal subpart, except
+// that a continuation byte in the second place that makes the sequence overlong, a
+// surrogate or larger than U+10FFFF is taken into that U+FFFD instead of starting a new
+// one (ED A0 80 gives two U+FFFD, not three). A sequence cut off by the end of the text is
+// one U+FFFD.
 #pragma once
 
 #include <cstddef>

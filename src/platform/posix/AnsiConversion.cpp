@@ -1,9 +1,11 @@
 // The ANSI code page without Windows: a setting of the process (932 unless changed),
 // converted with iconv. As with flags 0 on Windows, a character the code page lacks
 // becomes its default character instead of failing the conversion.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <iconv.h>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -69,25 +71,100 @@ private:
     iconv_t m_handle;
 };
 
+// Where Windows' code page 932 and iconv's CP932 differ. Windows maps five single bytes
+// that iconv refuses, reads an unknown double-byte pair (or a lead byte at the end) as
+// U+30FB as a whole, and lacks five one-way mappings that iconv has (it writes '?').
+constexpr unsigned kJapanese = 932;
+
+struct SingleByte {
+    unsigned char byte;
+    char32_t codePoint;
+};
+constexpr SingleByte kWindowsOnlyBytes[] = {
+    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+constexpr char32_t kIconvOnlyTargets[] = {0x2014, 0x2016, 0x203E, 0x2212, 0x301C};
+constexpr char32_t kUnknownDoubleByte = 0x30FB;
+
+bool IsLeadByte932(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+std::string Utf8Of(char32_t codePoint) {
+    std::string text;
+    AppendUtf8(text, codePoint);
+    return text;
+}
+
+// What Windows reads for bytes the code page does not define.
+std::pair<size_t, std::string> ReadUnknownBytes(unsigned codePage, std::string_view rest) {
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    if (codePage == kJapanese) {
+        for (const SingleByte& single : kWindowsOnlyBytes) {
+            if (single.byte == lead) {
+                return {1, Utf8Of(single.codePoint)};
+            }
+        }
+        if (IsLeadByte932(lead)) {
+            return {std::min<size_t>(2, rest.size()), Utf8Of(kUnknownDoubleByte)};
+        }
+    }
+    return {1, Utf8Of(kReplacementCharacter)};
+}
+
+// What Windows writes for a character the code page lacks: its default character, once
+// per UTF-16 unit.
+std::pair<size_t, std::string> WriteUnknownCharacter(unsigned codePage, std::string_view rest) {
+    size_t used = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+    const char32_t codePoint = DecodeUtf8(p, p + rest.size(), used);
+    if (codePage == kJapanese) {
+        for (const SingleByte& single : kWindowsOnlyBytes) {
+            if (single.codePoint == codePoint) {
+                return {used, std::string(1, static_cast<char>(single.byte))};
+            }
+        }
+    }
+    return {used, codePoint >= 0x10000 ? "??" : "?"};
+}
+
+// UTF-16 units to UTF-8 for iconv; unpaired surrogates and, in code page 932, the
+// characters Windows cannot write become U+FFFD, which iconv refuses in turn.
+std::string Utf8ForIconv(unsigned codePage, const std::wstring& wide) {
+    std::string utf8;
+    for (const wchar_t* p = wide.c_str(); *p != L'\0';) {
+        auto codePoint = static_cast<char32_t>(*p++);
+        const auto next = static_cast<char32_t>(*p);
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (next - 0xDC00);
+            ++p;
+        }
+        if (codePage == kJapanese &&
+            std::find(std::begin(kIconvOnlyTargets), std::end(kIconvOnlyTargets), codePoint) !=
+                std::end(kIconvOnlyTargets)) {
+            codePoint = kReplacementCharacter;
+        }
+        AppendUtf8(utf8, codePoint);
+    }
+    return utf8;
+}
+
 } // namespace
 
 std::wstring AnsiToWide(const std::string& ansi) {
-    Converter converter("UTF-8", IconvName(g_ansiCodePage.load()));
-    // A byte the code page cannot read stands for U+30FB... is decided below.
-    const std::string utf8 = converter.Run(std::string_view(ansi.c_str()), [](std::string_view) {
-        return std::pair<size_t, std::string>(1, "\xEF\xBF\xBD");
-    });
+    const unsigned codePage = g_ansiCodePage.load();
+    Converter converter("UTF-8", IconvName(codePage));
+    const std::string utf8 =
+        converter.Run(std::string_view(ansi.c_str()), [codePage](std::string_view rest) {
+            return ReadUnknownBytes(codePage, rest);
+        });
     return Utf8ToWide(utf8);
 }
 
 std::string WideToAnsi(const std::wstring& wide) {
-    Converter converter(IconvName(g_ansiCodePage.load()), "UTF-8");
-    const std::string utf8 = WideToUtf8(wide);
-    return converter.Run(utf8, [](std::string_view rest) {
-        size_t used = 0;
-        const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
-        DecodeUtf8(p, p + rest.size(), used);
-        return std::pair<size_t, std::string>(used, "?");
+    const unsigned codePage = g_ansiCodePage.load();
+    Converter converter(IconvName(codePage), "UTF-8");
+    return converter.Run(Utf8ForIconv(codePage, wide), [codePage](std::string_view rest) {
+        return WriteUnknownCharacter(codePage, rest);
     });
 }
 
