@@ -1,0 +1,47 @@
+#include "json/ProfileJsonArray.h"
+
+#include "json/ProfileJsonFactory.h"
+#include "json/ProfileJsonObject.h"
+
+IProfileJsonArray::~IProfileJsonArray() = default;
+
+void IProfileJsonArray::Write(ProfileJsonWriter& writer) {
+    WriteKey(writer);
+    writer.StartArray();
+    for (const auto& child : children)
+        child->Write(writer);
+    writer.EndArray();
+}
+
+IProfileJson* IProfileJsonArray::GetElement(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= children.size())
+        return nullptr;
+    return children[static_cast<size_t>(index)].get();
+}
+
+IProfileJson* IProfileJsonArray::AddArray(CStringUTF8 name) {
+    return Append(
+        CreateEmptyProfileJsonNode<IProfileJsonArray>(ProfileJsonBytes(name), kTypeArray));
+}
+
+IProfileJson* IProfileJsonArray::AddObject(CStringUTF8 name) {
+    return Append(
+        CreateEmptyProfileJsonNode<IProfileJsonObject>(ProfileJsonBytes(name), kTypeObject));
+}
+
+IProfileJson* IProfileJsonArray::AddValue(CStringUTF8 name, int32_t type) {
+    return Append(CreateEmptyProfileJsonNode<IProfileJsonValue>(ProfileJsonBytes(name), type));
+}
+
+void IProfileJsonArray::Build() {
+    if (source == nullptr || !source->IsArray())
+        return;
+    children.reserve(source->Size());
+    for (const auto& element : source->GetArray())
+        children.push_back(CreateProfileJsonNode(element, std::string()));
+}
+
+IProfileJson* IProfileJsonArray::Append(std::unique_ptr<IProfileJson> child) {
+    children.push_back(std::move(child));
+    return children.back().get();
+}

@@ -1,0 +1,31 @@
+// A JSON array: its elements in order. Elements write no key.
+#pragma once
+
+#include "json/ProfileJson.h"
+
+#include <memory>
+#include <vector>
+
+class IProfileJsonArray : public IProfileJson {
+public:
+    using IProfileJson::IProfileJson;
+    ~IProfileJsonArray() override;
+
+    void Write(ProfileJsonWriter& writer) override;
+    // Null for a position outside the array.
+    IProfileJson* GetElement(int32_t index) override;
+    IProfileJson* AddArray(CStringUTF8 name) override;
+    IProfileJson* AddObject(CStringUTF8 name) override;
+    IProfileJson* AddValue(CStringUTF8 name, int32_t type) override;
+    void Build() override;
+
+    int32_t GetChildCount() const { return static_cast<int32_t>(children.size()); }
+    IProfileJson* GetChild(int32_t position) const { return children[position].get(); }
+    // Destroys every element.
+    void Clear() { children.clear(); }
+
+private:
+    IProfileJson* Append(std::unique_ptr<IProfileJson> child);
+
+    std::vector<std::unique_ptr<IProfileJson>> children;
+};

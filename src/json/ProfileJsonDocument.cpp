@@ -1,0 +1,77 @@
+#include "json/ProfileJsonDocument.h"
+
+#include "platform/File.h"
+#include "json/JsonParse.h"
+#include "json/ParseErrorText.h"
+#include "json/ProfileJsonFactory.h"
+#include "json/WholeFile.h"
+
+#include <cstring>
+#include <vector>
+
+CProfileJsonDocument::CProfileJsonDocument() = default;
+
+CProfileJsonDocument::~CProfileJsonDocument() = default;
+
+bool CProfileJsonDocument::Load(CStringUTF8 path) {
+    std::vector<char> bytes;
+    CFile file;
+    if (!ReadWholeFile(file, path, bytes))
+        return false;
+    const char* text = bytes.data();
+    if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0)
+        text += 3;
+    const bool parsed = ParseIntoDom(text);
+    // The parsed document holds copies of every string: the file's bytes can go before
+    // the tree doubles the memory in use.
+    std::vector<char>().swap(bytes);
+    if (parsed)
+        BuildRoot();
+    return true;
+}
+
+bool CProfileJsonDocument::Save(CStringUTF8 path) {
+    if (!root)
+        return false;
+    rapidjson::StringBuffer buffer(nullptr, 256);
+    WriteProfileJsonText(*root, buffer);
+    CFile file;
+    return WriteWholeFileAtomically(file, path, buffer.GetString(), buffer.GetSize());
+}
+
+void CProfileJsonDocument::Parse(CStringUTF8 text) {
+    if (ParseIntoDom(text.GetData()))
+        BuildRoot();
+}
+
+IProfileJson* CProfileJsonDocument::GetRootMember(CStringUTF8 name) {
+    return root ? root->GetMember(name) : nullptr;
+}
+
+bool CProfileJsonDocument::ParseIntoDom(const char* text) {
+    const rapidjson::ParseResult result = ParseJsonText(dom, text);
+    error = result.IsError();
+    if (error) {
+        // The root that an earlier parse built stays as it was.
+        errorText = ParseErrorText(result.Code(), result.Offset());
+        return false;
+    }
+    if (!dom.IsObject()) {
+        error = true;
+        errorText = "ParseError no Object in the Document";
+    }
+    return true;
+}
+
+void CProfileJsonDocument::BuildRoot() {
+    auto newRoot = std::make_unique<IProfileJsonObject>(&dom, ProfileJsonTypeOf(dom), std::string(),
+                                                        std::string());
+    newRoot->Build();
+    root = std::move(newRoot);
+}
+
+void WriteProfileJsonText(IProfileJson& root, rapidjson::StringBuffer& buffer) {
+    ProfileJsonWriter writer(buffer);
+    writer.SetIndent(' ', 4);
+    root.Write(writer);
+}

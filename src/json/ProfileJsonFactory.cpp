@@ -1,0 +1,39 @@
+#include "json/ProfileJsonFactory.h"
+
+#include "json/ProfileJsonArray.h"
+#include "json/ProfileJsonObject.h"
+
+ProfileJsonType ProfileJsonTypeOf(const rapidjson::Value& value) {
+    ProfileJsonType type = 0;
+    if (value.IsArray())
+        type |= kTypeArray;
+    if (value.IsBool())
+        type |= kTypeBool;
+    if (value.IsDouble())
+        type |= kTypeDouble;
+    if (value.IsFloat())
+        type |= kTypeFloat;
+    if (value.IsInt64())
+        type |= kTypeInt64;
+    if (value.IsInt())
+        type |= kTypeInt;
+    if (value.IsObject())
+        type |= kTypeObject;
+    if (value.IsString())
+        type |= kTypeString;
+    return type;
+}
+
+std::unique_ptr<IProfileJson> CreateProfileJsonNode(const rapidjson::Value& value,
+                                                    std::string name) {
+    const ProfileJsonType type = ProfileJsonTypeOf(value);
+    std::unique_ptr<IProfileJson> node;
+    if (type & kTypeArray)
+        node = std::make_unique<IProfileJsonArray>(&value, type, std::move(name), std::string());
+    else if (type & kTypeObject)
+        node = std::make_unique<IProfileJsonObject>(&value, type, std::move(name), std::string());
+    else
+        node = std::make_unique<IProfileJsonValue>(&value, type, std::move(name), std::string());
+    node->Build();
+    return node;
+}

@@ -1,0 +1,49 @@
+#include "json/WholeFile.h"
+
+#include <cstdint>
+#include <limits>
+
+bool ReadWholeFile(CFile& file, CStringUTF8 path, std::vector<char>& bytes) {
+    try {
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
+            return false;
+        const uint64_t length = file.GetLength();
+        if (length >= std::numeric_limits<uint32_t>::max())
+            return false;
+        std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+        file.Read(buffer.data(), static_cast<uint32_t>(length));
+        file.Close();
+        bytes.swap(buffer);
+        return true;
+    } catch (const CFileException&) {
+        // Once open, CFile reports a failure by throwing; a file that cannot be read is
+        // as unusable to the caller as one that cannot be opened.
+        return false;
+    }
+}
+
+bool WriteWholeFileAtomically(CFile& file, CStringUTF8 path, const char* data, size_t size) {
+    if (size >= std::numeric_limits<uint32_t>::max())
+        return false;
+    CStringUTF8 temporaryPath = path + ".saving";
+    try {
+        if (!file.Open(temporaryPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+            return false;
+        file.Write(data, static_cast<uint32_t>(size));
+        file.Flush();
+        file.Close();
+    } catch (const CFileException&) {
+        // Windows cannot remove a file that is still open.
+        try {
+            file.Close();
+        } catch (const CFileException&) {
+        }
+        RemoveFile(temporaryPath);
+        return false;
+    }
+    if (!ReplaceFileAtomically(temporaryPath, path)) {
+        RemoveFile(temporaryPath);
+        return false;
+    }
+    return true;
+}

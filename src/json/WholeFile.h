@@ -1,0 +1,18 @@
+// A JSON file is read and written whole. These take the CFile to use, so that a test can
+// hand in one that fails where a disk would.
+#pragma once
+
+#include "platform/File.h"
+#include "text/StringUTF8.h"
+
+#include <cstddef>
+#include <vector>
+
+// The file's bytes followed by one zero byte. False, with `bytes` untouched, when the file
+// cannot be opened or read (or is 4 GiB or larger, which no JSON file of ours is).
+bool ReadWholeFile(CFile& file, CStringUTF8 path, std::vector<char>& bytes);
+
+// Replaces the file at `path` by the bytes in one step: they go to a temporary file in the
+// same folder, which is flushed to disk and then takes the file's place. False when any
+// step fails; the file at `path` is then byte for byte as it was and no temporary is left.
+bool WriteWholeFileAtomically(CFile& file, CStringUTF8 path, const char* data, size_t size);

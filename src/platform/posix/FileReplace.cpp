@@ -1,0 +1,57 @@
+// Replacing and removing files on POSIX systems. Windows paths arrive here: a backslash is
+// the folder separator.
+#include "platform/File.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ToPosixPath(CStringUTF8 path) {
+    std::string text = path.GetText();
+    for (char& c : text) {
+        if (c == '\\')
+            c = '/';
+    }
+    return text;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool SyncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+bool ReplaceFileAtomically(CStringUTF8 source, CStringUTF8 target) {
+    const std::string from = ToPosixPath(source);
+    const std::string to = ToPosixPath(target);
+    // The data must be on disk before the name points at it, or a crash could leave the
+    // new name on an empty file.
+    if (!SyncPath(from, O_RDONLY))
+        return false;
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    // The rename itself lasts only once the folder is synced. Should that fail, the
+    // replacement has still happened and cannot be taken back: readers see the whole new
+    // file, and a crash could at worst bring back the whole old one.
+    SyncPath(FolderOf(to), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+bool RemoveFile(CStringUTF8 path) {
+    return ::unlink(ToPosixPath(path).c_str()) == 0;
+}
