@@ -1,0 +1,223 @@
+// Writing a document to disk: the bytes written, and the file left byte for byte as it
+// was whenever the save fails.
+#include "JsonTestSupport.h"
+
+#include "json/WholeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOldBytes = "{\n    \"old\": true\n}";
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(Utf8Path(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SaveFile : public testing::Test {
+protected:
+    void SetUp() override {
+        m_document.Parse("{\"System\":{\"Version\":\"1.1\",\"名前\":\"ゲーム\"},\"n\":[1,2.5]}");
+        ASSERT_FALSE(m_document.error);
+    }
+
+    CStringUTF8 PathOf(const fs::path& path) { return CStringUTF8(Utf8Path(path)); }
+
+    CJsonTestFolder m_folder;
+    CProfileJsonDocument m_document;
+};
+
+TEST_F(SaveFile, WritesThePrettyTextWithoutMarkOrFinalLineFeed) {
+    const fs::path target = m_folder / "SystemInfo.json";
+    ASSERT_TRUE(m_document.Save(PathOf(target)));
+    EXPECT_EQ(ReadBytes(target), "{\n    \"System\": {\n        \"Version\": \"1.1\",\n"
+                                 "        \"名前\": \"ゲーム\"\n    },\n    \"n\": [\n"
+                                 "        1,\n        2.5\n    ]\n}");
+    EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
+}
+
+TEST_F(SaveFile, ReplacesAnExistingFileWhole) {
+    const fs::path target = m_folder / "SystemInfo.json";
+    WriteBytes(target, std::string(100000, ' ') + kOldBytes);
+    ASSERT_TRUE(m_document.Save(PathOf(target)));
+    EXPECT_EQ(ReadBytes(target), WrittenText(*m_document.root));
+    EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
+}
+
+TEST_F(SaveFile, LoadedFileWithMarkIsSavedWithout) {
+    const fs::path target = m_folder / "SystemInfo.json";
+    WriteBytes(target, "\xEF\xBB\xBF{\"a\":\"b\"}");
+    CProfileJsonDocument document;
+    ASSERT_TRUE(document.Load(PathOf(target)));
+    ASSERT_TRUE(document.Save(PathOf(target)));
+    EXPECT_EQ(ReadBytes(target), "{\n    \"a\": \"b\"\n}");
+}
+
+TEST_F(SaveFile, WithoutRootIsFalseAndCreatesNothing) {
+    CProfileJsonDocument empty;
+    EXPECT_FALSE(empty.Save(PathOf(m_folder / "out.json")));
+    EXPECT_TRUE(FolderEntries(m_folder.Path()).empty());
+}
+
+TEST_F(SaveFile, IntoAMissingFolderIsFalse) {
+    EXPECT_FALSE(m_document.Save(PathOf(m_folder / "missing" / "out.json")));
+    EXPECT_TRUE(FolderEntries(m_folder.Path()).empty());
+}
+
+TEST_F(SaveFile, OverAFolderIsFalseAndLeavesNoTemporary) {
+    const fs::path target = m_folder / "SystemInfo.json";
+    fs::create_directory(target);
+    WriteBytes(target / "inside.txt", kOldBytes);
+    EXPECT_FALSE(m_document.Save(PathOf(target)));
+    EXPECT_EQ(ReadBytes(target / "inside.txt"), kOldBytes);
+    EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
+}
+
+// Makes a file or folder unchangeable for the test's lifetime, the way the system at hand
+// allows: the read-only attribute on Windows; on Linux write permission, and for root
+// (whom permissions do not stop) the immutable flag.
+class CLockedPath {
+public:
+    explicit CLockedPath(const fs::path& path) : m_path(path) {
+        fs::permissions(m_path,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+#ifdef __linux__
+        if (geteuid() == 0)
+            m_immutable = SetImmutable(true);
+        else
+            m_immutable = true;
+#else
+        m_immutable = true;
+#endif
+    }
+    ~CLockedPath() {
+#ifdef __linux__
+        if (geteuid() == 0)
+            SetImmutable(false);
+#endif
+        std::error_code ignored;
+        fs::permissions(m_path, fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
+    CLockedPath(const CLockedPath&) = delete;
+    CLockedPath& operator=(const CLockedPath&) = delete;
+
+    bool Locked() const {
+        return m_immutable;
+    }
+
+private:
+#ifdef __linux__
+    bool SetImmutable(bool on) {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+#endif
+    fs::path m_path;
+    bool m_immutable = false;
+};
+
+TEST_F(SaveFile, TargetThatCannotBeReplacedStaysAsItWas) {
+    const fs::path target = m_folder / "SystemInfo.json";
+    WriteBytes(target, kOldBytes);
+    CLockedPath lock(target);
+    if (!lock.Locked())
+        GTEST_SKIP() << "this file system cannot lock a file";
+    EXPECT_FALSE(m_document.Save(PathOf(target)));
+    EXPECT_EQ(ReadBytes(target), kOldBytes);
+    EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
+}
+
+TEST_F(SaveFile, ReadOnlyFolderLeavesTheFileAsItWas) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets files be created in a folder marked read-only";
+#endif
+    const fs::path folder = m_folder / "locked";
+    fs::create_directory(folder);
+    const fs::path target = folder / "SystemInfo.json";
+    WriteBytes(target, kOldBytes);
+    CLockedPath lock(folder);
+    if (!lock.Locked())
+        GTEST_SKIP() << "this file system cannot lock a folder";
+    EXPECT_FALSE(m_document.Save(PathOf(target)));
+    EXPECT_EQ(ReadBytes(target), kOldBytes);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"SystemInfo.json"});
+}
+
+// Opens the real temporary file, then fails at the chosen step as a full disk would.
+class CFailingWriteFile : public CFile {
+public:
+    enum Step { write, flush, close };
+    explicit CFailingWriteFile(Step step) : m_step(step) {}
+
+    void Write(const void* buffer, uint32_t count) override {
+        // Half the data reaches the disk first, as when the disk fills up.
+        if (m_step == write) {
+            CFile::Write(buffer, count / 2);
+            Fail();
+        }
+        CFile::Write(buffer, count);
+    }
+    void Flush() override {
+        if (m_step == flush)
+            Fail();
+        CFile::Flush();
+    }
+    void Close() override {
+        if (m_step == close && !m_bFailed)
+            Fail();
+        CFile::Close();
+    }
+
+private:
+    void Fail() {
+        m_bFailed = true;
+        throw CFileException(CFileException::diskFull, 28, GetFilePath());
+    }
+    Step m_step;
+    bool m_bFailed = false;
+};
+
+TEST_F(SaveFile, WriteFailureLeavesTheFileAsItWasAndNoTemporary) {
+    const fs::path target = m_folder / "SystemInfo.json";
+    WriteBytes(target, kOldBytes);
+    const std::string text = WrittenText(*m_document.root);
+    for (auto step :
+         {CFailingWriteFile::write, CFailingWriteFile::flush, CFailingWriteFile::close}) {
+        SCOPED_TRACE(step);
+        CFailingWriteFile file(step);
+        EXPECT_FALSE(WriteWholeFileAtomically(file, PathOf(target), text.data(), text.size()));
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(ReadBytes(target), kOldBytes);
+        EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
+    }
+}
+
+} // namespace
