@@ -1,0 +1,102 @@
+#include "PackagePlan.h"
+
+#include "ToolError.h"
+#include "patch/ArchiveFormat.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Items as the collector gives them; the plan never opens the files.
+CPackageItem Item(std::vector<std::string> components, uint64_t size = 1) {
+    return CPackageItem{"unused", std::move(components), size};
+}
+
+std::string Refusal(const std::vector<CPackageItem>& items) {
+    try {
+        PlanPackage(items, 932);
+    } catch (const CToolError& error) {
+        EXPECT_EQ(error.exitCode, kExitRefused);
+        return error.message;
+    }
+    return "(accepted)";
+}
+
+TEST(PackagePlan, OffsetsFollowTheHeaderInOrder) {
+    const CPackagePlan plan =
+        PlanPackage({Item({"abc"}, 5), Item({"d", "e"}, 0), Item({"f"}, 2)}, 932);
+    ASSERT_EQ(plan.entries.size(), 3u);
+    // Header: (13+3) + (13+3) + (13+1) = 46 bytes behind the size word.
+    EXPECT_EQ(plan.headerBlock.size(), 46u);
+    EXPECT_EQ(plan.entries[0].offset, 50u);
+    EXPECT_EQ(plan.entries[1].offset, 55u);
+    EXPECT_EQ(plan.entries[2].offset, 55u);
+    EXPECT_EQ(plan.entries[1].storedName, "d\\e");
+    EXPECT_EQ(plan.entries[1].fileName, "e");
+    EXPECT_EQ(plan.archiveBytes, 57u);
+}
+
+TEST(PackagePlan, NamesTheUpdaterCannotWriteAreRefused) {
+    const struct {
+        std::vector<std::string> components;
+        const char* message;
+    } cases[] = {
+        {{"CON.txt"}, "device name"},
+        {{"data", "nul"}, "device name"},
+        {{"a:b.txt"}, "character Windows does not allow"},
+        {{"what?.txt"}, "character Windows does not allow"},
+        {{"back\\slash"}, "character Windows does not allow"},
+        {{"fol|der", "a.txt"}, "a folder name holds"},
+        {{"dot."}, "trailing dot or space"},
+        {{"space "}, "trailing dot or space"},
+        {{std::string(100, 'a'), std::string(100, 'b'), std::string(60, 'c')}, "allows 255"},
+        {{std::string(128, 'x') /* 256 bytes in 932: */ + "表表表表表表表表表表表表表表表表表表"
+                                                          "表表表表表表表表表表表表表表表表表表"
+                                                          "表表表表表表表表表表表表表表表表表表"
+                                                          "表表表表表表表表表表"},
+         "allows 255"},
+        {{"bad\xFFutf8.txt"}, "code page 932"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = Refusal({Item(c.components)});
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+}
+
+TEST(PackagePlan, LongestNameIsAccepted) {
+    // 255 bytes in code page 932, although longer in UTF-8.
+    std::string name(125, 'n');
+    for (int i = 0; i < 65; ++i)
+        name += "表";
+    const CPackagePlan plan = PlanPackage({Item({name})}, 932);
+    EXPECT_EQ(plan.entries[0].encodedName.size(), 255u);
+}
+
+TEST(PackagePlan, EveryProblemIsReportedAtOnce) {
+    const std::string message =
+        Refusal({Item({"CON"}), Item({"x", "a.txt"}), Item({"y", "A.txt"}), Item({"ok.txt"})});
+    EXPECT_NE(message.find("CON: "), std::string::npos);
+    EXPECT_NE(message.find("y\\A.txt: installs under the same name as x\\a.txt"),
+              std::string::npos);
+    EXPECT_EQ(message.find("ok.txt"), std::string::npos);
+}
+
+TEST(PackagePlan, FourGibibyteLimit) {
+    EXPECT_NE(Refusal({Item({"big"}, 0x100000000ull)}).find("4 GiB"), std::string::npos);
+    // Each file fits, together they do not: 4 + 2*(13+1) + sizes must stay below 2^32.
+    const uint64_t half = (archive::kMaxArchiveBytes - 4 - 28) / 2;
+    EXPECT_NO_THROW(PlanPackage({Item({"a"}, half), Item({"b"}, half)}, 932));
+    EXPECT_NE(Refusal({Item({"a"}, half), Item({"b"}, half + 2)}).find("format's limit"),
+              std::string::npos);
+}
+
+TEST(PackagePlan, UnknownCodePageIsAUsageError) {
+    try {
+        PlanPackage({Item({"a"})}, 99999);
+        ADD_FAILURE() << "accepted";
+    } catch (const CToolError& error) {
+        EXPECT_EQ(error.exitCode, kExitUsage);
+    }
+}
+
+} // namespace

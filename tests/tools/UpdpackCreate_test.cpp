@@ -1,0 +1,230 @@
+#include "UpdpackTestSupport.h"
+
+#include "app/MultiString.h"
+#include "patch/ArchiveFile.h"
+#include "text/Conversion.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UpdpackCreate : public ::testing::Test {
+protected:
+    std::string Source() const { return m_temp / "source"; }
+    std::string Package() const { return m_temp / "package"; }
+    std::string PackageFile(const std::string& name) const { return m_temp / ("package/" + name); }
+    void Put(const std::string& relative, const std::string& bytes) {
+        PutFile(m_temp, "source/" + relative, bytes);
+    }
+
+    CTempFolder m_temp;
+};
+
+TEST_F(UpdpackCreate, WorkedExampleByteForByte) {
+    Put("abc", "hello");
+    const CUpdpackRun run = RunTool(CreateArgs(Source(), Package()));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadBytes(PackageFile("update.dat")),
+              std::string("\x10\x00\x00\x00\x03\x5E\x60\x62\x00\x00\x00\x00\x00\x00\x00\x05"
+                          "\x00\x00\x00\x14hello",
+                          25));
+}
+
+TEST_F(UpdpackCreate, UpdateScriptIsUtf16WithByteOrderMark) {
+    Put("abc", "x");
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
+    const std::string text = "[UPDATE]\r\nMUTEX=GameMutex\r\nTITLE=ゲーム\r\nVERSION=1.10\r\n";
+    std::string expected = "\xFF\xFE";
+    for (wchar_t unit : Utf8ToWide(text)) {
+        expected += char(unit & 0xFF);
+        expected += char(unit >> 8);
+    }
+    const std::string written = ReadBytes(PackageFile("update.sc"));
+    EXPECT_EQ(written, expected);
+    // ゲ is U+30B2: little-endian B2 30.
+    EXPECT_NE(written.find("\xB2\x30", 0), std::string::npos);
+}
+
+struct CReadBack {
+    std::string rawName;
+    std::string fileName;
+    std::string data;
+};
+
+std::vector<CReadBack> ReadWithTheUpdatersReader(const std::string& path) {
+    CArchiveFile archive;
+    EXPECT_TRUE(archive.OpenArchive(path));
+    EXPECT_EQ(archive.FindEntryOutside(), nullptr);
+    std::vector<CReadBack> entries;
+    for (const auto& entry : archive.m_entries) {
+        CReadBack back{entry->rawName, entry->fileName.GetText(), std::string(entry->size, '\0')};
+        EXPECT_EQ(archive.FindEntry(entry->fileName), entry.get());
+        archive.Seek(entry->offset, CFile::begin);
+        EXPECT_EQ(archive.Read(back.data.data(), entry->size), entry->size);
+        entries.push_back(std::move(back));
+    }
+    return entries;
+}
+
+TEST_F(UpdpackCreate, RoundTripThroughTheReader) {
+    if (GetAnsiCodePage() != 932)
+        GTEST_SKIP() << "the reader must run in code page 932";
+    std::string large(9 << 20, '\0'); // over two of the builder's chunks
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = char((i * 2654435761u) >> 13);
+    Put("bgm/タイトル画面.ogg", "ogg data");
+    Put("data/empty.bin", "");
+    Put("data/表示.txt", "0x5C trail byte");
+    Put("movie/opening.mpg", large);
+    Put("readme.txt", "read me");
+
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
+    const auto entries = ReadWithTheUpdatersReader(PackageFile("update.dat"));
+    ASSERT_EQ(entries.size(), 5u);
+    // Byte-wise order of the stored names, folders included.
+    const char* expectedNames[] = {"タイトル画面.ogg", "empty.bin", "表示.txt", "opening.mpg",
+                                   "readme.txt"};
+    const std::string expectedData[] = {"ogg data", "", "0x5C trail byte", large, "read me"};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].fileName, expectedNames[i]);
+        EXPECT_TRUE(entries[i].data == expectedData[i]) << expectedNames[i];
+    }
+    // Stored in code page 932 with the folder: "bgm\" then タ (83 5E).
+    EXPECT_EQ(entries[0].rawName.substr(0, 6), "bgm\\\x83\x5E");
+}
+
+TEST_F(UpdpackCreate, ManyEntriesKeepTheirOrderAndOffsets) {
+    for (int i = 0; i < 300; ++i)
+        Put("many/file" + std::to_string(1000 + i) + ".dat", std::string(i % 7, char(i)));
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
+    const auto entries = ReadWithTheUpdatersReader(PackageFile("update.dat"));
+    ASSERT_EQ(entries.size(), 300u);
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(entries[i].fileName, "file" + std::to_string(1000 + i) + ".dat");
+        EXPECT_EQ(entries[i].data, std::string(i % 7, char(i)));
+    }
+}
+
+TEST_F(UpdpackCreate, ListFileChoosesFilesAndOrder) {
+    Put("b.txt", "B");
+    Put("sub/a.txt", "A");
+    Put("left-out.txt", "-");
+    PutFile(m_temp, "list.txt",
+            "\xEF\xBB\xBF"
+            "b.txt\r\n\r\nsub\\a.txt\n");
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package(), {"--list", m_temp / "list.txt"})).exitCode,
+              0);
+    const auto entries = ReadWithTheUpdatersReader(PackageFile("update.dat"));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].rawName, "b.txt");
+    EXPECT_EQ(entries[1].rawName, "sub\\a.txt");
+}
+
+TEST_F(UpdpackCreate, OtherCodePageOnRequest) {
+    Put("café.txt", "c");
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package(), {"--code-page", "1252"})).exitCode, 0);
+    CArchiveFile archive;
+    ASSERT_TRUE(archive.OpenArchive(PackageFile("update.dat")));
+    EXPECT_EQ(archive.m_entries.at(0)->rawName, "caf\xE9.txt");
+}
+
+TEST_F(UpdpackCreate, UpdaterIsCopiedBeside) {
+    Put("a.txt", "a");
+    PutFile(m_temp, "build/VarnelUpdate.exe", "MZ fake program");
+    ASSERT_EQ(
+        RunTool(CreateArgs(Source(), Package(), {"--updater", m_temp / "build/VarnelUpdate.exe"}))
+            .exitCode,
+        0);
+    EXPECT_EQ(ReadBytes(PackageFile("VarnelUpdate.exe")), "MZ fake program");
+}
+
+TEST_F(UpdpackCreate, ProgressBarOnlyOnATerminal) {
+    Put("a.txt", std::string(1000, 'a'));
+    std::vector<std::string> args = CreateArgs(Source(), Package());
+    args.erase(args.begin() + 1); // --no-progress
+    const CUpdpackRun quiet = RunTool(args, false);
+    ASSERT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "");
+    const CUpdpackRun shown = RunTool(args, true);
+    ASSERT_EQ(shown.exitCode, 0);
+    EXPECT_NE(shown.err.find("update.dat ["), std::string::npos);
+    EXPECT_NE(shown.err.find("100%"), std::string::npos);
+    EXPECT_EQ(shown.err.back(), '\r'); // the line is cleared again
+}
+
+TEST_F(UpdpackCreate, RefusalsLeaveNothingBehind) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> settings;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"same file name in two folders",
+         {{"data/a.txt", "1"}, {"sound/a.txt", "2"}},
+         Settings(),
+         1,
+         "installs under the same name as data\\a.txt"},
+        {"letter case",
+         {{"data/A.TXT", "1"}, {"sound/a.txt", "2"}},
+         Settings(),
+         1,
+         "installs under the same name as data\\A.TXT"},
+        {"not in code page 932", {{"smile😀.txt", "1"}}, Settings(), 1, "code page 932"},
+        {"best fit is no round trip", {{"café.txt", "1"}}, Settings(), 1, "code page 932"},
+        {"no MUTEX", {{"a.txt", "1"}}, {"--title", "T", "--version", "1"}, 1, "MUTEX is missing"},
+        {"no TITLE", {{"a.txt", "1"}}, {"--mutex", "M", "--version", "1"}, 1, "TITLE is missing"},
+        {"no VERSION", {{"a.txt", "1"}}, {"--mutex", "M", "--title", "T"}, 1, "VERSION is missing"},
+        {"VERSION not a number",
+         {{"a.txt", "1"}},
+         {"--mutex", "M", "--title", "T", "--version", "v2"},
+         1,
+         "VERSION must begin with a digit"},
+        {"line break in TITLE",
+         {{"a.txt", "1"}},
+         {"--mutex", "M", "--title", "A\nB", "--version", "1"},
+         1,
+         "control character"},
+        {"no files", {}, Settings(), 1, "no files"},
+    };
+    for (const auto& c : cases) {
+        CTempFolder temp;
+        std::filesystem::create_directories(temp.path() / "source");
+        for (const auto& [name, bytes] : c.files)
+            PutFile(temp, "source/" + name, bytes);
+        std::vector<std::string> args = {"create", "--no-progress"};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        args.push_back(temp / "source");
+        args.push_back(temp / "out/package");
+        const CUpdpackRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(temp.path() / "out")) << c.what;
+    }
+}
+
+TEST_F(UpdpackCreate, RefusalKeepsAnEarlierPackage) {
+    Put("a.txt", "first");
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
+    const std::string before = ReadBytes(PackageFile("update.dat"));
+    Put("other/A.txt", "collides");
+    EXPECT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 1);
+    EXPECT_EQ(ReadBytes(PackageFile("update.dat")), before);
+    size_t files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(m_temp.path() / "package")) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 2u); // update.dat and update.sc, no temporary left
+}
+
+TEST_F(UpdpackCreate, PackageFolderInsideTheSourceIsRefused) {
+    Put("a.txt", "a");
+    const CUpdpackRun run = RunTool(CreateArgs(Source(), m_temp / "source/package"));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(m_temp.path() / "source/package"));
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+# updpack as a program: run with -DUPDPACK=<program> -DWORK=<scratch folder>
+# [-DLAUNCHER=<wine-run.sh>]. Checks the exit codes, which stream gets what, and the worked
+# example of the archive format byte for byte.
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/source")
+file(WRITE "${WORK}/source/abc" "hello")
+
+set(own_prefix "")
+if(LAUNCHER AND NOT DEFINED ENV{VARNEL_WINEPREFIX})
+  # One prefix for every run below instead of one each.
+  set(own_prefix "${WORK}/wineprefix")
+  set(ENV{VARNEL_WINEPREFIX} "${own_prefix}")
+endif()
+
+set(failures "")
+# run(<expected exit code> <stdout must be empty: YES/NO> <stderr must be empty> args...)
+function(run code out_empty err_empty)
+  execute_process(COMMAND ${LAUNCHER} "${UPDPACK}" ${ARGN}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(problem "")
+  if(NOT result EQUAL code)
+    string(APPEND problem " exit ${result} (expected ${code})")
+  endif()
+  if(out_empty AND NOT out STREQUAL "")
+    string(APPEND problem " unexpected stdout")
+  elseif(NOT out_empty AND out STREQUAL "")
+    string(APPEND problem " empty stdout")
+  endif()
+  if(err_empty AND NOT err STREQUAL "")
+    string(APPEND problem " unexpected stderr")
+  elseif(NOT err_empty AND err STREQUAL "")
+    string(APPEND problem " empty stderr")
+  endif()
+  if(problem)
+    set(failures "${failures}\nupdpack ${ARGN}:${problem}\n--- stdout\n${out}--- stderr\n${err}"
+      PARENT_SCOPE)
+  endif()
+endfunction()
+
+run(0 NO YES --help)
+run(0 NO YES create --help)
+run(2 YES NO)
+run(2 YES NO create "${WORK}/source")
+run(1 YES NO create --title T --version 1 "${WORK}/source" "${WORK}/refused")
+run(0 NO YES create --mutex M --title T --version 1.0 "${WORK}/source" "${WORK}/package")
+run(0 NO YES verify "${WORK}/package/update.dat")
+run(3 YES NO verify "${WORK}/missing.dat")
+
+if(EXISTS "${WORK}/refused")
+  string(APPEND failures "\na refused create left ${WORK}/refused behind")
+endif()
+file(READ "${WORK}/package/update.dat" archive HEX)
+set(expected "10000000035e606200000000000000050000001468656c6c6f")
+if(NOT archive STREQUAL expected)
+  string(APPEND failures "\nupdate.dat is ${archive}\n      expected ${expected}")
+endif()
+
+if(own_prefix)
+  set(ENV{WINEPREFIX} "${own_prefix}")
+  execute_process(COMMAND /usr/lib/wine/wineserver -k RESULT_VARIABLE ignored ERROR_QUIET)
+  file(REMOVE_RECURSE "${own_prefix}")
+endif()
+if(failures)
+  message(FATAL_ERROR "updpack failures:${failures}")
+endif()
+message(STATUS "updpack: all checks passed")

@@ -1,0 +1,38 @@
+#include "ArchiveWriter.h"
+
+#include "Paths.h"
+#include "ToolError.h"
+#include "patch/ArchiveFormat.h"
+#include "platform/File.h"
+
+void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer& streamer,
+                  CProgress& progress) {
+    CFile archive;
+    CFileException error;
+    if (!archive.Open(target, CFile::modeCreate | CFile::modeWrite, &error))
+        Fail(kExitIoError, "cannot create " + target + ": " + error.GetErrorMessage().GetText());
+
+    try {
+        unsigned char sizeWord[archive::kSizeWordBytes];
+        archive::WriteLittleEndian32(sizeWord, static_cast<uint32_t>(plan.headerBlock.size()));
+        archive.Write(sizeWord, sizeof sizeWord);
+        archive.Write(plan.headerBlock.data(), static_cast<uint32_t>(plan.headerBlock.size()));
+        progress.Advance(sizeof sizeWord + plan.headerBlock.size());
+
+        for (const CPlannedEntry& entry : plan.entries) {
+            const std::string sourcePath = PathToUtf8(entry.source);
+            CFile source;
+            if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite, &error))
+                Fail(kExitIoError,
+                     "cannot read " + sourcePath + ": " + error.GetErrorMessage().GetText());
+            const uint64_t copied = streamer.Copy(source, archive, entry.size, progress);
+            unsigned char extra;
+            if (copied != entry.size || source.Read(&extra, 1) != 0)
+                Fail(kExitIoError, sourcePath + " changed while it was being packed");
+        }
+        archive.Flush();
+        archive.Close();
+    } catch (CFileException& failure) {
+        Fail(kExitIoError, std::string(failure.GetErrorMessage().GetText()));
+    }
+}

@@ -1,0 +1,14 @@
+// Writes update.dat as a plan describes it: the size word, the header block, then each
+// entry's data in header order, streamed from its source file.
+#pragma once
+
+#include "PackagePlan.h"
+#include "Progress.h"
+#include "Streaming.h"
+
+#include <string>
+
+// `target` is a new file (UTF-8 path). A source file whose length changed since it was
+// planned fails the write (CToolError), as do read and write errors.
+void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer& streamer,
+                  CProgress& progress);

@@ -1,0 +1,101 @@
+#include "PackagePlan.h"
+
+#include "ToolError.h"
+#include "patch/ArchiveFormat.h"
+#include "patch/InstallName.h"
+#include "platform/CodePage.h"
+#include "text/Conversion.h"
+
+#include <map>
+
+namespace {
+
+bool HasForbiddenCharacter(const std::string& folder) {
+    return CheckInstallName(folder) == InstallNameProblem::forbiddenCharacter;
+}
+
+} // namespace
+
+CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePage) {
+    if (!IsCodePageAvailable(codePage))
+        Fail(kExitUsage, "code page " + std::to_string(codePage) + " is not available here");
+    if (items.empty())
+        Fail(kExitRefused, "there are no files to pack");
+
+    CPackagePlan plan;
+    std::string problems;
+    auto refuse = [&](const std::string& name, const std::string& why) {
+        problems += name + ": " + why + "\n";
+    };
+    std::map<std::wstring, std::string> installedBy;
+    uint64_t dataBytes = 0;
+
+    for (const CPackageItem& item : items) {
+        CPlannedEntry entry;
+        entry.source = item.source;
+        entry.storedName = StoredNameOf(item);
+        entry.fileName = item.components.back();
+
+        const InstallNameProblem nameProblem = CheckInstallName(entry.fileName);
+        if (nameProblem != InstallNameProblem::none) {
+            refuse(entry.storedName, DescribeInstallNameProblem(nameProblem));
+            continue;
+        }
+        bool folderProblem = false;
+        for (size_t i = 0; i + 1 < item.components.size(); ++i)
+            folderProblem = folderProblem || HasForbiddenCharacter(item.components[i]);
+        if (folderProblem) {
+            refuse(entry.storedName, "a folder name holds a character Windows does not allow");
+            continue;
+        }
+        if (!WideToCodePageExactly(codePage, Utf8ToWide(entry.storedName), entry.encodedName) ||
+            WideToUtf8(Utf8ToWide(entry.storedName)) != entry.storedName) {
+            refuse(entry.storedName,
+                   "the name cannot be written exactly in code page " + std::to_string(codePage));
+            continue;
+        }
+        if (entry.encodedName.size() > archive::kMaxNameBytes) {
+            refuse(entry.storedName, "the stored name takes " +
+                                         std::to_string(entry.encodedName.size()) +
+                                         " bytes; the format allows 255");
+            continue;
+        }
+        auto [previous, added] =
+            installedBy.try_emplace(InstallNameKey(entry.fileName), entry.storedName);
+        if (!added) {
+            refuse(entry.storedName, "installs under the same name as " + previous->second +
+                                         " (the updater drops folders; letter case does not "
+                                         "tell files apart on Windows)");
+            continue;
+        }
+        if (item.size > archive::kMaxArchiveBytes) {
+            refuse(entry.storedName, "the file is larger than the format's 4 GiB limit");
+            continue;
+        }
+        entry.size = static_cast<uint32_t>(item.size);
+        dataBytes += item.size;
+        plan.entries.push_back(std::move(entry));
+    }
+
+    uint64_t headerBytes = 0;
+    for (const CPlannedEntry& entry : plan.entries)
+        headerBytes += archive::RecordBytes(entry.encodedName.size());
+    plan.archiveBytes = archive::kSizeWordBytes + headerBytes + dataBytes;
+    if (problems.empty() && plan.archiveBytes > archive::kMaxArchiveBytes)
+        refuse("update.dat", "the package would take " + std::to_string(plan.archiveBytes) +
+                                 " bytes; the format's limit is " +
+                                 std::to_string(archive::kMaxArchiveBytes));
+    if (!problems.empty()) {
+        problems.pop_back();
+        Fail(kExitRefused, problems);
+    }
+
+    uint64_t offset = archive::kSizeWordBytes + headerBytes;
+    for (CPlannedEntry& entry : plan.entries) {
+        entry.offset = static_cast<uint32_t>(offset);
+        offset += entry.size;
+        archive::AppendArchiveRecord(plan.headerBlock,
+                                     {entry.encodedName, 0, entry.size, entry.offset});
+    }
+    return plan;
+}

@@ -1,0 +1,17 @@
+#include "Streaming.h"
+
+#include <algorithm>
+
+uint64_t CStreamer::Copy(CFile& from, CFile& to, uint64_t count, CProgress& progress) {
+    uint64_t copied = 0;
+    while (copied < count) {
+        const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(kChunkBytes, count - copied));
+        const uint32_t got = from.Read(m_buffer.data(), chunk);
+        to.Write(m_buffer.data(), got);
+        copied += got;
+        progress.Advance(got);
+        if (got < chunk)
+            break;
+    }
+    return copied;
+}

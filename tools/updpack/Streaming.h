@@ -1,0 +1,23 @@
+// Copies between open files through one large buffer: never a whole file in memory, and
+// few enough system calls to run at the disk's speed.
+#pragma once
+
+#include "Progress.h"
+#include "platform/File.h"
+
+#include <cstdint>
+#include <vector>
+
+class CStreamer {
+public:
+    static constexpr uint32_t kChunkBytes = 4u << 20;
+
+    CStreamer() : m_buffer(kChunkBytes) {}
+
+    // Copies `count` bytes from the current position of `from`; returns how many it could
+    // read (fewer only when `from` ends early). CFileException passes through.
+    uint64_t Copy(CFile& from, CFile& to, uint64_t count, CProgress& progress);
+
+private:
+    std::vector<unsigned char> m_buffer;
+};
