@@ -1,8 +1,9 @@
-// Named mutexes between processes, as flock locks on a file named after the mutex in
-// the runtime folder. A process that has the mutex open holds a shared lock on its own
-// descriptor, so the mutex "exists" while anyone has it open; owning it is holding the
-// lock exclusively. A second descriptor in the same process competes like another
-// process would.
+// Named mutexes between processes, as open-file-description locks on a file named after
+// the mutex in the runtime folder. Two bytes of the file carry the two facts a Win32
+// mutex has: byte 0 is read-locked by every open handle (the mutex exists while anyone
+// has it open), byte 1 is write-locked by the owner. These locks belong to a descriptor,
+// not to a process, so a second handle in the same process competes like another
+// process would, and a process's end lets go of everything it held.
 #include "platform/NativePlatform.h"
 
 #include "text/Conversion.h"
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 struct VarnelMutex {
@@ -18,6 +18,9 @@ struct VarnelMutex {
 };
 
 namespace {
+
+constexpr off_t kOpenByte = 0;
+constexpr off_t kOwnerByte = 1;
 
 // Every byte that is not a plain letter, digit, '-' or '_' is written as %XX, so any
 // name (backslashes and slashes included) gives one file name of its own.
@@ -38,46 +41,64 @@ std::string LockFilePath(const std::wstring& name) {
     return path;
 }
 
-int OpenLockFile(const std::wstring& name) {
-    return ::open(LockFilePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+// Sets (F_RDLCK, F_WRLCK) or clears (F_UNLCK) the lock on one byte without waiting.
+bool LockByte(int fd, off_t byte, short type) {
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// A new handle on the mutex: the file opened and byte 0 read-locked.
+MutexHandle OpenHandle(const std::wstring& name) {
+    const int fd = ::open(LockFilePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (!LockByte(fd, kOpenByte, F_RDLCK)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return new VarnelMutex{fd};
 }
 
 } // namespace
 
 MutexHandle CNativePlatform::OpenNamedMutex(const std::wstring& name) {
-    const int fd = OpenLockFile(name);
+    const int fd = ::open(LockFilePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         return nullptr;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        ::close(fd); // nobody has it open: it does not exist
+    // Asks, without taking anything, whether some handle holds byte 0.
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kOpenByte;
+    probe.l_len = 1;
+    const bool exists = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    if (!exists || !LockByte(fd, kOpenByte, F_RDLCK)) {
+        ::close(fd);
         return nullptr;
     }
-    // Join the holders; refused while someone owns it, which leaves it existing all the same.
-    ::flock(fd, LOCK_SH | LOCK_NB);
     return new VarnelMutex{fd};
 }
 
 MutexHandle CNativePlatform::CreateNamedMutex(const std::wstring& name) {
-    const int fd = OpenLockFile(name);
-    if (fd < 0) {
-        return nullptr;
-    }
-    // Refused while someone owns it; owning it then fails as well, as it should.
-    ::flock(fd, LOCK_SH | LOCK_NB);
-    return new VarnelMutex{fd};
+    return OpenHandle(name);
 }
 
 MutexWait CNativePlatform::TryOwnNamedMutex(MutexHandle mutex) {
     if (!mutex) {
         return MutexWait::failed;
     }
-    return ::flock(mutex->fd, LOCK_EX | LOCK_NB) == 0 ? MutexWait::owned : MutexWait::timeout;
+    return LockByte(mutex->fd, kOwnerByte, F_WRLCK) ? MutexWait::owned : MutexWait::timeout;
 }
 
 void CNativePlatform::ReleaseNamedMutex(MutexHandle mutex) {
     if (mutex) {
-        ::flock(mutex->fd, LOCK_SH | LOCK_NB);
+        LockByte(mutex->fd, kOwnerByte, F_UNLCK);
     }
 }
 
