@@ -1,0 +1,121 @@
+#include "platform/File.h"
+
+#include "patch/ArchiveTestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FileTest : public ::testing::Test {
+protected:
+    CTempFolder m_temp;
+    std::string m_path = m_temp / "file.bin";
+};
+
+TEST_F(FileTest, MissingFileIsNotOpenedAndSaysWhy) {
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(m_temp / "missing.bin", CFile::modeRead, &error));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
+    EXPECT_NE(error.m_lOsError, 0u);
+    EXPECT_NE(std::string(error.GetErrorMessage().GetText()).find("missing.bin"),
+              std::string::npos);
+}
+
+TEST_F(FileTest, FolderIsNotAFile) {
+    CFile file;
+    EXPECT_FALSE(file.Open(std::string(m_temp / ""), CFile::modeRead));
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST_F(FileTest, WriteSeekReadAndLength) {
+    CFile file;
+    ASSERT_TRUE(file.Open(m_path, CFile::modeCreate | CFile::modeReadWrite));
+    file.Write("0123456789", 10);
+    EXPECT_EQ(file.GetLength(), 10u);
+    EXPECT_EQ(file.Seek(3, CFile::begin), 3u);
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "3456");
+    EXPECT_EQ(file.Seek(-2, CFile::end), 8u);
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 2u); // fewer only at the end
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(file.Seek(-1, CFile::current), 9u);
+    // Past the end is a position, not an error.
+    EXPECT_EQ(file.Seek(100, CFile::begin), 100u);
+    EXPECT_EQ(file.Read(buffer, 1), 0u);
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadBytes(m_path), "0123456789");
+}
+
+TEST_F(FileTest, CreateEmptiesUnlessTold) {
+    WriteBytes(m_path, "old contents");
+    {
+        CFile file;
+        ASSERT_TRUE(
+            file.Open(m_path, CFile::modeCreate | CFile::modeWrite | CFile::modeNoTruncate));
+        file.Write("new", 3);
+    }
+    EXPECT_EQ(ReadBytes(m_path), "new contents");
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(m_path, CFile::modeCreate | CFile::modeWrite));
+        file.Write("x", 1);
+        file.Flush();
+    }
+    EXPECT_EQ(ReadBytes(m_path), "x");
+}
+
+TEST_F(FileTest, WithoutCreateTheFileMustExist) {
+    CFile file;
+    EXPECT_FALSE(file.Open(m_path, CFile::modeWrite));
+}
+
+TEST_F(FileTest, BackslashSeparatesFolders) {
+    std::filesystem::create_directories(m_temp.path() / "sub");
+    WriteBytes(m_temp / "sub/inner.txt", "inner");
+    CFile file;
+    ASSERT_TRUE(file.Open(m_temp / "sub\\inner.txt", CFile::modeRead));
+    char buffer[8];
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 5u);
+}
+
+TEST_F(FileTest, JapaneseNames) {
+    CFile file;
+    ASSERT_TRUE(file.Open(m_temp / "ファイル名.txt", CFile::modeCreate | CFile::modeWrite));
+    file.Write("jp", 2);
+    file.Close();
+    EXPECT_EQ(ReadBytes(m_temp / "ファイル名.txt"), "jp");
+}
+
+TEST_F(FileTest, FailuresOnAnOpenFileThrow) {
+    WriteBytes(m_path, "abc");
+    CFile file;
+    ASSERT_TRUE(file.Open(m_path, CFile::modeRead));
+    EXPECT_THROW(file.Seek(-1, CFile::begin), CFileException);
+    EXPECT_THROW(file.Write("x", 1), CFileException); // opened for reading only
+    file.Close();
+    char byte;
+    EXPECT_THROW(file.Read(&byte, 1), CFileException);
+    EXPECT_NO_THROW(file.Close()); // closing twice is harmless
+}
+
+#ifdef _WIN32
+TEST_F(FileTest, ShareCompatibilityIsExclusiveOnWindows) {
+    WriteBytes(m_path, "abc");
+    CFile first;
+    ASSERT_TRUE(first.Open(m_path, CFile::modeRead));
+    CFile second;
+    CFileException error;
+    EXPECT_FALSE(second.Open(m_path, CFile::modeRead, &error));
+    EXPECT_EQ(error.m_cause, CFileException::accessDenied);
+    first.Close();
+    EXPECT_TRUE(second.Open(m_path, CFile::modeRead | CFile::shareDenyNone));
+    CFile third;
+    EXPECT_TRUE(third.Open(m_path, CFile::modeRead | CFile::shareDenyNone));
+}
+#endif
+
+} // namespace
