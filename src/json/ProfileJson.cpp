@@ -3,15 +3,28 @@
 #include "json/NumberText.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 std::string ProfileJsonBytes(CStringUTF8& text) {
     return std::string(text.GetData());
 }
 
-IProfileJson::IProfileJson(const rapidjson::Value* source, ProfileJsonType type, std::string name,
-                           std::string text)
-    : source(source), type(type), name(std::move(name)), text(std::move(text)) {}
+IProfileJson::IProfileJson(const rapidjson::Value* source, ProfileJsonType type,
+                           std::string_view name)
+    : source(source), m_pName(name.empty() ? "" : name.data()),
+      m_nNameLength(static_cast<uint32_t>(name.size())), type(type), m_nTextState(textFromSource) {}
+
+IProfileJson::IProfileJson(ProfileJsonType type, std::string name)
+    : source(nullptr), m_pName(""), m_nNameLength(0), type(type),
+      m_nTextState(type == kTypeString ? textEmpty : textZero) {
+    if (!name.empty()) {
+        Owned& owned = OwnedPart();
+        owned.name = std::move(name);
+        m_pName = owned.name.data();
+        m_nNameLength = static_cast<uint32_t>(owned.name.size());
+    }
+}
 
 IProfileJson::~IProfileJson() = default;
 
@@ -48,58 +61,69 @@ IProfileJson* IProfileJson::AddValue(CStringUTF8, int32_t) {
     return nullptr;
 }
 
+// While the text is the parsed value's, the getters whose reading of that text is known
+// exactly take the value itself: the digits of an integer read back to the integer, and
+// the shortest text of a double reads back to the double.
+
 bool IProfileJson::GetBool() {
-    return json_text::ToBool(text);
+    if (m_nTextState == textFromSource && (type & kTypeBool))
+        return source->GetBool();
+    return json_text::ToBool(TextCopy());
 }
 
 double IProfileJson::GetDouble() {
-    return json_text::ToDouble(text);
+    if (m_nTextState == textFromSource && (type & (kTypeBool | kTypeDouble)) == kTypeDouble)
+        return source->GetDouble();
+    return json_text::ToDouble(TextCopy());
 }
 
 float IProfileJson::GetFloat() {
-    return json_text::ToFloat(text);
+    return json_text::ToFloat(TextCopy());
 }
 
 int64_t IProfileJson::GetInt64() {
-    return json_text::ToInt64(text);
+    if (m_nTextState == textFromSource &&
+        (type & (kTypeBool | kTypeDouble | kTypeFloat | kTypeInt64)) == kTypeInt64)
+        return source->GetInt64();
+    return json_text::ToInt64(TextCopy());
 }
 
 int32_t IProfileJson::GetInt() {
-    return json_text::ToInt32(text);
+    return json_text::ToInt32(TextCopy());
 }
 
 CStringUTF8 IProfileJson::GetStringValue() {
-    return CStringUTF8(text);
+    return CStringUTF8(TextCopy());
 }
 
 void IProfileJson::SetBool(bool value) {
-    text = value ? "1" : "0";
+    SetText(std::string(1, value ? '1' : '0'));
 }
 
 void IProfileJson::SetDouble(double value) {
-    text = json_text::FromDouble(value);
+    SetText(json_text::FromDouble(value));
 }
 
 // Widened without loss: the text is the float's exact value, so GetFloat gives the same
 // float back and GetDouble its exact widening.
 void IProfileJson::SetFloat(float value) {
-    text = json_text::FromDouble(static_cast<double>(value));
+    SetText(json_text::FromDouble(static_cast<double>(value)));
 }
 
 void IProfileJson::SetInt64(int64_t value) {
-    text = json_text::FromInt64(value);
+    SetText(json_text::FromInt64(value));
 }
 
 void IProfileJson::SetUInt(uint32_t value) {
-    text = json_text::FromUInt64(value);
+    SetText(json_text::FromUInt64(value));
 }
 
 void IProfileJson::SetInt(int32_t value) {
-    text = json_text::FromInt64(value);
+    SetText(json_text::FromInt64(value));
 }
 
 void IProfileJson::SetStringValue(CStringUTF8 value) {
-    text = ProfileJsonBytes(value);
+    SetText(ProfileJsonBytes(value));
 }
 
 bool IProfileJson::HasMember(CStringUTF8) {
@@ -109,23 +133,58 @@ bool IProfileJson::HasMember(CStringUTF8) {
 void IProfileJson::Build() {
     if (source == nullptr)
         return;
+    m_nTextState = textFromSource;
+    if (m_owned)
+        m_owned->text.clear();
+}
+
+std::string_view IProfileJson::Text(std::string& scratch) const {
+    switch (m_nTextState) {
+    case textEmpty:
+        return {};
+    case textZero:
+        return "0";
+    case textOwned:
+        return m_owned->text;
+    default:
+        break;
+    }
     const rapidjson::Value& value = *source;
     if (type & kTypeBool)
-        text = value.GetBool() ? "1" : "0";
-    else if (type & kTypeDouble)
-        text = json_text::FromDouble(value.GetDouble());
+        return value.GetBool() ? "1" : "0";
+    if (type & kTypeDouble)
+        scratch = json_text::FromDouble(value.GetDouble());
     else if (type & kTypeInt64)
-        text = json_text::FromInt64(value.GetInt64());
+        scratch = json_text::FromInt64(value.GetInt64());
     else if (type & kTypeString)
-        text.assign(value.GetString(), std::char_traits<char>::length(value.GetString()));
+        return value.GetString();
     else if (value.IsUint64())
         // 2^63 and up: no kind bit, but the digits must survive a load and save.
-        text = json_text::FromUInt64(value.GetUint64());
+        scratch = json_text::FromUInt64(value.GetUint64());
+    else
+        return {};
+    return scratch;
+}
+
+std::string IProfileJson::TextCopy() const {
+    std::string scratch;
+    return std::string(Text(scratch));
+}
+
+void IProfileJson::SetText(std::string text) {
+    OwnedPart().text = std::move(text);
+    m_nTextState = textOwned;
+}
+
+IProfileJson::Owned& IProfileJson::OwnedPart() {
+    if (!m_owned)
+        m_owned = std::make_unique<Owned>();
+    return *m_owned;
 }
 
 void IProfileJson::WriteKey(ProfileJsonWriter& writer) {
     if (m_bMember)
-        writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+        writer.Key(m_pName, m_nNameLength);
 }
 
 namespace {
@@ -141,24 +200,28 @@ void WriteFiniteDouble(ProfileJsonWriter& writer, double value) {
 } // namespace
 
 void IProfileJson::WriteScalar(ProfileJsonWriter& writer) {
-    uint64_t unsignedValue = 0;
-    if (type & kTypeBool)
+    if (type & kTypeBool) {
         writer.Bool(GetBool());
-    else if (type & kTypeDouble)
+    } else if (type & kTypeDouble) {
         WriteFiniteDouble(writer, GetDouble());
-    else if (type & kTypeFloat)
+    } else if (type & kTypeFloat) {
         WriteFiniteDouble(writer, static_cast<double>(GetFloat()));
-    else if (type & kTypeInt64)
+    } else if (type & kTypeInt64) {
         writer.Int64(GetInt64());
-    else if (type & kTypeInt)
+    } else if (type & kTypeInt) {
         writer.Int(GetInt());
-    else if (type & kTypeString)
-        writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-    // A node without a scalar kind stands for one of the two parsed values that have
-    // none: an integer of 2^63 or more, told by its digits, or else null.
-    else if (json_text::ReadUInt64Digits(text, unsignedValue) &&
-             unsignedValue > static_cast<uint64_t>(INT64_MAX))
-        writer.Uint64(unsignedValue);
-    else
-        writer.Null();
+    } else {
+        std::string scratch;
+        const std::string_view text = Text(scratch);
+        uint64_t unsignedValue = 0;
+        if (type & kTypeString)
+            writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+        // A node without a scalar kind stands for one of the two parsed values that have
+        // none: an integer of 2^63 or more, told by its digits, or else null.
+        else if (json_text::ReadUInt64Digits(std::string(text), unsignedValue) &&
+                 unsignedValue > static_cast<uint64_t>(INT64_MAX))
+            writer.Uint64(unsignedValue);
+        else
+            writer.Null();
+    }
 }

@@ -1,15 +1,19 @@
 // The node tree through which the program reads and edits JSON files. Straight after a
-// parse the whole RapidJSON value tree is copied into these nodes; from then on reading,
-// editing, merging and writing use the nodes only.
+// parse the whole RapidJSON value tree is mirrored by these nodes; from then on reading,
+// editing, merging and writing go through the nodes only.
 //
-// Every node keeps its value as text plus a kind mask (ProfileJsonType) that says how the
-// text is written back. Objects keep their members in file order and find them by name;
-// arrays keep their elements in order. A parent owns its children; callers get plain
-// pointers that stay valid while the node stays in its parent.
+// Every node has a value as text plus a kind mask (ProfileJsonType) that says how the text
+// is written back. Objects keep their members in file order and find them by name; arrays
+// keep their elements in order. A parent owns its children; callers get plain pointers
+// that stay valid while the node stays in its parent.
 //
-// Names and texts are UTF-8 bytes, taken up to their first NUL byte. They are held as
-// std::string rather than CStringUTF8: a tree has a node per value, and the string type's
-// caches would triple the size of every node.
+// Names and texts are UTF-8 bytes, taken up to their first NUL byte.
+//
+// A tree lives inside its CProfileJsonDocument. A node built from a parsed value reads its
+// name, and its text until a setter replaces it, from that value instead of keeping a copy:
+// the parsed document lives exactly as long as the tree, and a list of 100,000 records
+// would otherwise hold every name and text twice. The text such a node reports is the one
+// it would have been filled with (see Build), so nothing outside can tell the difference.
 #pragma once
 
 #include "text/StringUTF8.h"
@@ -17,15 +21,17 @@
 #include "json/ProfileJsonType.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-class IProfileJsonObject;
-
 class IProfileJson {
 public:
-    IProfileJson(const rapidjson::Value* source, ProfileJsonType type, std::string name,
-                 std::string text);
+    // A node for a parsed value; `name` must live as long as the node (the parsed
+    // document's bytes).
+    IProfileJson(const rapidjson::Value* source, ProfileJsonType type, std::string_view name);
+    // A node made by the program: its text is empty for exactly kTypeString, "0" otherwise.
+    IProfileJson(ProfileJsonType type, std::string name);
     IProfileJson(const IProfileJson&) = delete;
     IProfileJson& operator=(const IProfileJson&) = delete;
 
@@ -36,19 +42,19 @@ public:
     virtual IProfileJson* GetMember(CStringUTF8 name);
     virtual IProfileJson* GetElement(int32_t index);
     virtual int Reserved();
-    // The parsed value the node was built from; null for nodes the program created. Only
-    // Build reads it: the tree never depends on the parsed document afterwards.
+    // The parsed value the node was built from; null for nodes the program created.
     virtual const rapidjson::Value* GetSourceValue();
     virtual IProfileJson* AddArray(CStringUTF8 name);
     virtual IProfileJson* AddObject(CStringUTF8 name);
     virtual IProfileJson* AddValue(CStringUTF8 name, int32_t type);
+    // Getters read the text with the C conversions (see NumberText.h).
     virtual bool GetBool();
     virtual double GetDouble();
     virtual float GetFloat();
     virtual int64_t GetInt64();
     virtual int32_t GetInt();
     virtual CStringUTF8 GetStringValue();
-    // Setters change the text only; the kind mask of a node never changes.
+    // Setters replace the text only; the kind mask of a node never changes.
     virtual void SetBool(bool value);
     virtual void SetDouble(double value);
     virtual void SetFloat(float value);
@@ -57,31 +63,51 @@ public:
     virtual void SetInt(int32_t value);
     virtual void SetStringValue(CStringUTF8 value);
     virtual bool HasMember(CStringUTF8 name);
+    // A scalar takes its text from the parsed value again: by the first kind of its mask,
+    // "1"/"0" for a boolean, the shortest round-trip text of a double, the decimal digits
+    // of an integer, a string's bytes; a parsed null has an empty text, an integer of 2^63
+    // or more its digits. Objects and arrays build their children.
     virtual void Build();
 
     ProfileJsonType GetType() const { return type; }
-    CStringUTF8 GetName() const { return CStringUTF8(name); }
-    std::string_view GetNameBytes() const { return name; }
+    CStringUTF8 GetName() const { return CStringUTF8(std::string(GetNameBytes())); }
+    std::string_view GetNameBytes() const { return std::string_view(m_pName, m_nNameLength); }
 
 protected:
+    const rapidjson::Value* Source() const { return source; }
+    // Objects and arrays have no text of their own; it stays empty unless set.
+    void ClearText() { m_nTextState = textEmpty; }
     void WriteKey(ProfileJsonWriter& writer);
     // The value of a scalar node, chosen by the first kind in the mask's order.
     void WriteScalar(ProfileJsonWriter& writer);
 
-    const rapidjson::Value* source;
-    ProfileJsonType type;
-
 private:
     friend class IProfileJsonObject;
 
+    enum TextState : uint8_t { textFromSource, textEmpty, textZero, textOwned };
+    // What the program gave the node: its name, and a text set after creation.
+    struct Owned {
+        std::string name;
+        std::string text;
+    };
+
+    // The text as it stands; `scratch` holds it when it is nowhere else.
+    std::string_view Text(std::string& scratch) const;
+    std::string TextCopy() const;
+    void SetText(std::string text);
+    Owned& OwnedPart();
+
+    // Laid out to fit 40 bytes: a tree has a node per value.
+    const rapidjson::Value* source;
+    const char* m_pName;
+    std::unique_ptr<Owned> m_owned;
+    uint32_t m_nNameLength;
+    ProfileJsonType type;
+    uint8_t m_nTextState : 2; // a TextState
     // Set by the parent object: whether this node is a member (and so writes a key, even
     // an empty one) and whether it is the one its name finds.
-    bool m_bMember = false;
-    bool m_bIndexed = false;
-
-protected:
-    std::string name;
-    std::string text;
+    bool m_bMember : 1 = false;
+    bool m_bIndexed : 1 = false;
 };
 
 // Every node that is neither object nor array: booleans, numbers, strings and null.

@@ -3,6 +3,17 @@
 #include "json/ProfileJsonFactory.h"
 #include "json/ProfileJsonObject.h"
 
+#include <utility>
+
+IProfileJsonArray::IProfileJsonArray(const rapidjson::Value* source, ProfileJsonType type,
+                                     std::string_view name)
+    : IProfileJson(source, type, name) {
+    ClearText();
+}
+
+IProfileJsonArray::IProfileJsonArray(ProfileJsonType type, std::string name)
+    : IProfileJson(type, std::move(name)) {}
+
 IProfileJsonArray::~IProfileJsonArray() = default;
 
 void IProfileJsonArray::Write(ProfileJsonWriter& writer) {
@@ -34,11 +45,12 @@ IProfileJson* IProfileJsonArray::AddValue(CStringUTF8 name, int32_t type) {
 }
 
 void IProfileJsonArray::Build() {
-    if (source == nullptr || !source->IsArray())
+    const rapidjson::Value* parsed = Source();
+    if (parsed == nullptr || !parsed->IsArray())
         return;
-    children.reserve(source->Size());
-    for (const auto& element : source->GetArray())
-        children.push_back(CreateProfileJsonNode(element, std::string()));
+    children.reserve(parsed->Size());
+    for (const auto& element : parsed->GetArray())
+        children.push_back(CreateProfileJsonNode(element, std::string_view()));
 }
 
 IProfileJson* IProfileJsonArray::Append(std::unique_ptr<IProfileJson> child) {

@@ -8,7 +8,8 @@
 
 class IProfileJsonArray : public IProfileJson {
 public:
-    using IProfileJson::IProfileJson;
+    IProfileJsonArray(const rapidjson::Value* source, ProfileJsonType type, std::string_view name);
+    IProfileJsonArray(ProfileJsonType type, std::string name);
     ~IProfileJsonArray() override;
 
     void Write(ProfileJsonWriter& writer) override;

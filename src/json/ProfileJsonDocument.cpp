@@ -64,8 +64,8 @@ bool CProfileJsonDocument::ParseIntoDom(const char* text) {
 }
 
 void CProfileJsonDocument::BuildRoot() {
-    auto newRoot = std::make_unique<IProfileJsonObject>(&dom, ProfileJsonTypeOf(dom), std::string(),
-                                                        std::string());
+    auto newRoot =
+        std::make_unique<IProfileJsonObject>(&dom, ProfileJsonTypeOf(dom), std::string_view());
     newRoot->Build();
     root = std::move(newRoot);
 }

@@ -25,15 +25,15 @@ ProfileJsonType ProfileJsonTypeOf(const rapidjson::Value& value) {
 }
 
 std::unique_ptr<IProfileJson> CreateProfileJsonNode(const rapidjson::Value& value,
-                                                    std::string name) {
+                                                    std::string_view name) {
     const ProfileJsonType type = ProfileJsonTypeOf(value);
     std::unique_ptr<IProfileJson> node;
     if (type & kTypeArray)
-        node = std::make_unique<IProfileJsonArray>(&value, type, std::move(name), std::string());
+        node = std::make_unique<IProfileJsonArray>(&value, type, name);
     else if (type & kTypeObject)
-        node = std::make_unique<IProfileJsonObject>(&value, type, std::move(name), std::string());
+        node = std::make_unique<IProfileJsonObject>(&value, type, name);
     else
-        node = std::make_unique<IProfileJsonValue>(&value, type, std::move(name), std::string());
+        node = std::make_unique<IProfileJsonValue>(&value, type, name);
     node->Build();
     return node;
 }

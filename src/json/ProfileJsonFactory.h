@@ -6,19 +6,19 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The kind mask of a parsed value: one bit per RapidJSON type predicate that holds.
 ProfileJsonType ProfileJsonTypeOf(const rapidjson::Value& value);
 
-// An array, object or scalar node for the value, built with all its descendants.
+// An array, object or scalar node for the value, built with all its descendants. `name`
+// must live as long as the node.
 std::unique_ptr<IProfileJson> CreateProfileJsonNode(const rapidjson::Value& value,
-                                                    std::string name);
+                                                    std::string_view name);
 
 // Node classes made by the program start without a source; their text is empty for
 // exactly kTypeString and "0" for every other mask.
 template <class Node>
 std::unique_ptr<IProfileJson> CreateEmptyProfileJsonNode(std::string name, int32_t type) {
-    const auto mask = static_cast<ProfileJsonType>(type);
-    return std::make_unique<Node>(nullptr, mask, std::move(name),
-                                  type == kTypeString ? std::string() : std::string("0"));
+    return std::make_unique<Node>(static_cast<ProfileJsonType>(type), std::move(name));
 }

@@ -4,7 +4,7 @@
 #include "json/ProfileJsonFactory.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -12,6 +12,15 @@ namespace {
 constexpr size_t kLinearSearchLimit = 16;
 
 } // namespace
+
+IProfileJsonObject::IProfileJsonObject(const rapidjson::Value* source, ProfileJsonType type,
+                                       std::string_view name)
+    : IProfileJson(source, type, name) {
+    ClearText();
+}
+
+IProfileJsonObject::IProfileJsonObject(ProfileJsonType type, std::string name)
+    : IProfileJson(type, std::move(name)) {}
 
 // Every member goes, the ones that lookups cannot reach included.
 IProfileJsonObject::~IProfileJsonObject() = default;
@@ -46,15 +55,15 @@ IProfileJson* IProfileJsonObject::AddValue(CStringUTF8 name, int32_t type) {
 }
 
 void IProfileJsonObject::Build() {
-    if (source == nullptr || !source->IsObject())
+    const rapidjson::Value* parsed = Source();
+    if (parsed == nullptr || !parsed->IsObject())
         return;
-    children.reserve(source->MemberCount());
-    for (auto member = source->MemberBegin(); member != source->MemberEnd(); ++member) {
-        const char* nameBytes = member->name.GetString();
-        std::string_view memberName(nameBytes, std::strlen(nameBytes));
+    children.reserve(parsed->MemberCount());
+    for (auto member = parsed->MemberBegin(); member != parsed->MemberEnd(); ++member) {
+        const std::string_view memberName(member->name.GetString());
         const IProfileJson* first = Find(memberName);
         const rapidjson::Value& value = first != nullptr ? *first->source : member->value;
-        Adopt(CreateProfileJsonNode(value, std::string(memberName)));
+        Adopt(CreateProfileJsonNode(value, memberName));
     }
 }
 

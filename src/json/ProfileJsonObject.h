@@ -14,7 +14,8 @@
 
 class IProfileJsonObject : public IProfileJson {
 public:
-    using IProfileJson::IProfileJson;
+    IProfileJsonObject(const rapidjson::Value* source, ProfileJsonType type, std::string_view name);
+    IProfileJsonObject(ProfileJsonType type, std::string name);
     ~IProfileJsonObject() override;
 
     void Write(ProfileJsonWriter& writer) override;

@@ -103,6 +103,7 @@ TEST(ParseRoot, ThatIsNotAnObjectGivesAnErrorAndAnEmptyRoot) {
         EXPECT_STREQ(document.errorText.GetData(), "ParseError no Object in the Document");
         ASSERT_NE(document.root, nullptr);
         EXPECT_EQ(document.root->GetChildCount(), 0);
+        EXPECT_STREQ(document.root->GetStringValue().GetData(), "");
         EXPECT_EQ(WrittenText(*document.root), "{}");
     }
 }

@@ -232,6 +232,27 @@ TEST(ScalarNode, HasNoMembersOrElementsAndAcceptsNoChildren) {
     EXPECT_EQ(WrittenText(*document->root), WrittenMember("1"));
 }
 
+TEST(ScalarNode, BuildTakesTheParsedTextAgain) {
+    auto document = ParsedDocument("{\"d\":0.5,\"s\":\"x\",\"n\":null}");
+    for (const char* name : {"d", "s", "n"}) {
+        IProfileJson* node = document->GetRootMember(name);
+        const std::string parsed = node->GetStringValue().GetData();
+        node->SetStringValue("changed");
+        node->Build();
+        EXPECT_EQ(node->GetStringValue().GetData(), parsed) << name;
+    }
+    EXPECT_EQ(WrittenText(*document->root), "{\n    \"d\": 0.5,\n    \"s\": \"x\",\n"
+                                            "    \"n\": null\n}");
+}
+
+TEST(ContainerNode, TextIsEmptyWhenParsedAndZeroWhenMadeByTheProgram) {
+    auto document = ParsedDocument("{\"o\":{},\"a\":[]}");
+    EXPECT_STREQ(document->GetRootMember("o")->GetStringValue().GetData(), "");
+    EXPECT_STREQ(document->GetRootMember("a")->GetStringValue().GetData(), "");
+    EXPECT_STREQ(document->root->AddObject("p")->GetStringValue().GetData(), "0");
+    EXPECT_STREQ(document->root->AddArray("b")->GetStringValue().GetData(), "0");
+}
+
 TEST(ScalarNode, KnowsItsSourceOnlyWhenParsed) {
     auto document = ParsedDocument("{\"v\":1}");
     const rapidjson::Value* source = document->GetRootMember("v")->GetSourceValue();
