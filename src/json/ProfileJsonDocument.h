@@ -4,6 +4,9 @@
 // Three documents exist: the installed SystemInfo.json (the application's, for the whole
 // run), the freshly installed systemInfo.json (the merge's source) and the uninstall list
 // (the patch worker's).
+//
+// The tree reads the names and unchanged values of parsed nodes from `dom`, so `root` stays
+// with its document; `dom` is declared first so that the tree goes before it.
 #pragma once
 
 #include "text/StringUTF8.h"

@@ -73,15 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"a":1})"}),
     [](const testing::TestParamInfo<MergeCase>& info) { return info.param.label; });
 
-TEST(MergeNodes, KindChangeKeepsTheSourceTextAndReplacesTheNode) {
+TEST(MergeNodes, KindChangeReplacesTheNodeWithTheSourceKindAndText) {
     auto source = ParsedDocument(R"({"n":9223372036854775807})");
-    auto target = ParsedDocument(R"({"n":7})");
-    IProfileJson* before = target->GetRootMember("n");
+    auto target = ParsedDocument(R"({"n":7,"m":0})");
     MergeObject(source->root.get(), target->root.get());
-    IProfileJson* after = target->GetRootMember("n");
-    EXPECT_NE(after, before);
-    EXPECT_EQ(after->GetType(), kTypeInt64);
-    EXPECT_STREQ(after->GetStringValue().GetData(), "9223372036854775807");
+    ASSERT_EQ(target->root->GetChildCount(), 2);
+    IProfileJson* replaced = target->root->GetChild(1);
+    EXPECT_EQ(target->GetRootMember("n"), replaced);
+    EXPECT_EQ(replaced->GetType(), kTypeInt64);
+    EXPECT_EQ(replaced->GetSourceValue(), nullptr);
+    EXPECT_STREQ(replaced->GetStringValue().GetData(), "9223372036854775807");
 }
 
 TEST(MergeNodes, SameKindUpdatesTheNodeInPlace) {

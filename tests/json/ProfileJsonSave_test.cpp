@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#ifdef __linux__
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -92,40 +92,40 @@ TEST_F(SaveFile, OverAFolderIsFalseAndLeavesNoTemporary) {
 }
 
 // Makes a file or folder unchangeable for the test's lifetime, the way the system at hand
-// allows: the read-only attribute on Windows; on Linux write permission, and for root
-// (whom permissions do not stop) the immutable flag.
+// allows. Windows refuses to replace or delete a file that is open without delete sharing.
+// On Linux write permission does it, and for root, whom permissions do not stop, the
+// immutable flag.
 class CLockedPath {
 public:
     explicit CLockedPath(const fs::path& path) : m_path(path) {
+#ifdef _WIN32
+        m_bLocked = m_holder.Open(CStringUTF8(Utf8Path(path)), CFile::modeRead);
+#else
         fs::permissions(m_path,
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
-#ifdef __linux__
-        if (geteuid() == 0)
-            m_immutable = SetImmutable(true);
-        else
-            m_immutable = true;
-#else
-        m_immutable = true;
+        m_bLocked = geteuid() != 0 || SetImmutable(true);
 #endif
     }
     ~CLockedPath() {
-#ifdef __linux__
+#ifndef _WIN32
         if (geteuid() == 0)
             SetImmutable(false);
-#endif
         std::error_code ignored;
         fs::permissions(m_path, fs::perms::owner_write, fs::perm_options::add, ignored);
+#endif
     }
     CLockedPath(const CLockedPath&) = delete;
     CLockedPath& operator=(const CLockedPath&) = delete;
 
     bool Locked() const {
-        return m_immutable;
+        return m_bLocked;
     }
 
 private:
-#ifdef __linux__
+#ifdef _WIN32
+    CFile m_holder;
+#else
     bool SetImmutable(bool on) {
         const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
         if (fd < 0)
@@ -141,16 +141,18 @@ private:
     }
 #endif
     fs::path m_path;
-    bool m_immutable = false;
+    bool m_bLocked = false;
 };
 
 TEST_F(SaveFile, TargetThatCannotBeReplacedStaysAsItWas) {
     const fs::path target = m_folder / "SystemInfo.json";
     WriteBytes(target, kOldBytes);
-    CLockedPath lock(target);
-    if (!lock.Locked())
-        GTEST_SKIP() << "this file system cannot lock a file";
-    EXPECT_FALSE(m_document.Save(PathOf(target)));
+    {
+        CLockedPath lock(target);
+        if (!lock.Locked())
+            GTEST_SKIP() << "this file system cannot lock a file";
+        EXPECT_FALSE(m_document.Save(PathOf(target)));
+    }
     EXPECT_EQ(ReadBytes(target), kOldBytes);
     EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
 }
@@ -158,17 +160,20 @@ TEST_F(SaveFile, TargetThatCannotBeReplacedStaysAsItWas) {
 TEST_F(SaveFile, ReadOnlyFolderLeavesTheFileAsItWas) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows lets files be created in a folder marked read-only";
-#endif
+#else
     const fs::path folder = m_folder / "locked";
     fs::create_directory(folder);
     const fs::path target = folder / "SystemInfo.json";
     WriteBytes(target, kOldBytes);
-    CLockedPath lock(folder);
-    if (!lock.Locked())
-        GTEST_SKIP() << "this file system cannot lock a folder";
-    EXPECT_FALSE(m_document.Save(PathOf(target)));
+    {
+        CLockedPath lock(folder);
+        if (!lock.Locked())
+            GTEST_SKIP() << "this file system cannot lock a folder";
+        EXPECT_FALSE(m_document.Save(PathOf(target)));
+    }
     EXPECT_EQ(ReadBytes(target), kOldBytes);
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"SystemInfo.json"});
+#endif
 }
 
 // Opens the real temporary file, then fails at the chosen step as a full disk would.
