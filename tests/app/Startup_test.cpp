@@ -95,6 +95,11 @@ public:
             system.CloseNamedMutex(left);
         }
     }
+    void ExpectNoMessage() {
+        for (const CMessageBoxRecord& box : platform.MessageBoxes()) {
+            ADD_FAILURE() << "unexpected message: " << Narrow(box.text);
+        }
+    }
     bool LookedUpRegistry() {
         const auto events = platform.Events();
         return std::any_of(events.begin(), events.end(),
@@ -218,7 +223,7 @@ TEST(Startup, RunningGameStopsBeforeTheGameIsLookedFor) {
 
 TEST(Startup, CaptionIsTheExecutablesName) {
     CStartupBench bench;
-    bench.platform.modulePath = Wide(bench.package / "パッチ.v2.exe");
+    bench.platform.modulePath = Wide(bench.package / std::filesystem::path(u8"パッチ.v2.exe"));
     std::filesystem::remove(bench.package / "update.sc");
     bench.Run();
     const auto boxes = bench.platform.MessageBoxes();
@@ -241,7 +246,7 @@ TEST(Startup, ClosingTheDialogSavesSystemInfoAndReleasesTheMutex) {
 
     bench.Run();
 
-    EXPECT_TRUE(bench.platform.MessageBoxes().empty());
+    bench.ExpectNoMessage();
     EXPECT_EQ(ReadFileBytes(bench.SystemInfoFile()), kSavedSystemInfo);
     EXPECT_EQ(bench.platform.Events(),
               (std::vector<std::string>{"mutex-open", "mutex-create", "mutex-own",
@@ -278,7 +283,8 @@ TEST(Startup, FindsTheGameUnderAnyFormOfItsUninstallEntry) {
         {"key named in other letter case",
          [](CStartupBench& b) {
              b.title = L"VARNEL GAME";
-             b.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=" + b.mutexName + L"\r\nTITLE=varnel game\r\n");
+             b.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=" + b.mutexName +
+                             L"\r\nTITLE=varnel game\r\nVERSION=1.02\r\n");
              b.Register(L"Varnel Game", Wide(b.game / "unins000.exe"));
          }},
         {"version as a number",
@@ -291,7 +297,7 @@ TEST(Startup, FindsTheGameUnderAnyFormOfItsUninstallEntry) {
         CStartupBench bench;
         c.arrange(bench);
         bench.Run();
-        EXPECT_TRUE(bench.platform.MessageBoxes().empty());
+        bench.ExpectNoMessage();
         EXPECT_EQ(bench.platform.DialogsRun(), 1);
         EXPECT_NE(ReadFileBytes(bench.SystemInfoFile()).find("\n    \"System\": {"),
                   std::string::npos)
@@ -305,10 +311,11 @@ TEST(Startup, ReadsUpdateScInTheAnsiCodePage) {
     // TITLE=ゲーム表 in code page 932; its last character's trail byte is a backslash.
     const std::string title932 = "\x83\x51\x81\x5B\x83\x80\x95\x5C";
     WriteFileBytes(bench.package / "update.sc", "[UPDATE]\r\nMUTEX=" + WideToUtf8(bench.mutexName) +
-                                                    "\r\nTITLE=" + title932 + "\r\n");
+                                                    "\r\nTITLE=" + title932 +
+                                                    "\r\nVERSION=1.02\r\n");
     bench.Register(L"ゲーム表", Wide(bench.game / "unins000.exe"));
     bench.Run();
-    EXPECT_TRUE(bench.platform.MessageBoxes().empty());
+    bench.ExpectNoMessage();
     EXPECT_EQ(bench.platform.DialogsRun(), 1);
 }
 
