@@ -39,6 +39,14 @@ void CDialogEx::OnCancel() {
 
 void CDialogEx::DoDataExchange(CDataExchange*) {}
 
+void CDialogEx::OnPaint() {
+    m_bSystemPaints = true;
+}
+
+IconHandle CDialogEx::OnQueryDragIcon() {
+    return nullptr;
+}
+
 bool CDialogEx::OnDialogCreated(WindowHandle dialog) {
     m_hWnd = dialog;
     return OnInitDialog() != FALSE;
@@ -60,4 +68,14 @@ void CDialogEx::OnDialogCommand(int id) {
 
 void CDialogEx::OnDialogDestroyed() {
     DetachWindow();
+}
+
+bool CDialogEx::OnDialogPaint() {
+    m_bSystemPaints = false;
+    OnPaint();
+    return !m_bSystemPaints;
+}
+
+IconHandle CDialogEx::OnDialogQueryDragIcon() {
+    return OnQueryDragIcon();
 }

@@ -31,6 +31,11 @@ protected:
     virtual void OnOK();
     virtual void OnCancel();
     virtual void DoDataExchange(CDataExchange* pDX);
+    // WM_PAINT: the system paints the dialog unless an override paints it itself (with a
+    // CPaintDC) instead of calling this.
+    virtual void OnPaint();
+    // WM_QUERYDRAGICON: null lets the system choose the icon.
+    virtual IconHandle OnQueryDragIcon();
 
     unsigned m_nIDTemplate;
     CWnd* m_pParentWnd;
@@ -39,4 +44,8 @@ private:
     bool OnDialogCreated(WindowHandle dialog) override;
     void OnDialogCommand(int id) override;
     void OnDialogDestroyed() override;
+    bool OnDialogPaint() override;
+    IconHandle OnDialogQueryDragIcon() override;
+
+    bool m_bSystemPaints = false;
 };

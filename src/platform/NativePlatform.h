@@ -38,10 +38,19 @@ public:
                                intptr_t lParam) override;
     IconHandle LoadAppIcon(unsigned id) override;
 
+    bool IsWindowIconic(WindowHandle window) override;
+    WindowRect GetClientRectOf(WindowHandle window) override;
+    int GetSystemMetric(int index) override;
+    PaintHandle BeginWindowPaint(WindowHandle window) override;
+    void EndWindowPaint(WindowHandle window, PaintHandle paint) override;
+    DeviceContextHandle GetPaintDeviceContext(PaintHandle paint) override;
+    void DrawIconAt(DeviceContextHandle dc, int x, int y, IconHandle icon) override;
+
     bool HasPendingMessage() override;
     bool PumpOneMessage() override;
 
     ThreadHandle BeginThread(unsigned (*proc)(void*), void* arg, unsigned* threadId) override;
     bool IsThreadEnded(ThreadHandle thread) override;
+    void WaitForMessageOrThreadEnd(ThreadHandle thread) override;
     void CloseThread(ThreadHandle thread) override;
 };

@@ -21,6 +21,12 @@ public:
     virtual void OnDialogCommand(int id) = 0;
     // The window is being destroyed; its handle is no longer valid afterwards.
     virtual void OnDialogDestroyed() = 0;
+    // WM_PAINT. True when the dialog painted itself (between BeginWindowPaint and
+    // EndWindowPaint); false leaves the painting to the system.
+    virtual bool OnDialogPaint() { return false; }
+    // WM_QUERYDRAGICON: the icon to show while the minimised window is dragged; null lets
+    // the system choose.
+    virtual IconHandle OnDialogQueryDragIcon() { return nullptr; }
 
 protected:
     ~IDialogEvents() = default;
@@ -79,6 +85,16 @@ public:
     // An icon of the executable's resources; null when there is none.
     virtual IconHandle LoadAppIcon(unsigned id) = 0;
 
+    // --- painting: on the window's own thread, inside its WM_PAINT ------------------------
+    virtual bool IsWindowIconic(WindowHandle window) = 0;
+    virtual WindowRect GetClientRectOf(WindowHandle window) = 0;
+    virtual int GetSystemMetric(int index) = 0;
+    // BeginPaint; every paint begun is ended with EndWindowPaint.
+    virtual PaintHandle BeginWindowPaint(WindowHandle window) = 0;
+    virtual void EndWindowPaint(WindowHandle window, PaintHandle paint) = 0;
+    virtual DeviceContextHandle GetPaintDeviceContext(PaintHandle paint) = 0;
+    virtual void DrawIconAt(DeviceContextHandle dc, int x, int y, IconHandle icon) = 0;
+
     // --- the calling thread's message queue ----------------------------------------------
     // Whether a message waits (PeekMessageW with PM_NOREMOVE); sent messages get handled.
     virtual bool HasPendingMessage() = 0;
@@ -91,6 +107,10 @@ public:
     virtual ThreadHandle BeginThread(unsigned (*proc)(void*), void* arg, unsigned* threadId) = 0;
     // Whether the thread has ended (WaitForSingleObject with time-out 0).
     virtual bool IsThreadEnded(ThreadHandle thread) = 0;
+    // Sleeps until a message for the calling thread arrives (sent or posted) or the thread
+    // has ended (MsgWaitForMultipleObjectsEx). A message already waiting ends the wait at
+    // once; the caller then dispatches it.
+    virtual void WaitForMessageOrThreadEnd(ThreadHandle thread) = 0;
     // Frees the handle; the thread must have ended.
     virtual void CloseThread(ThreadHandle thread) = 0;
 };

@@ -25,6 +25,9 @@ inline constexpr uintptr_t kIconBig = 1;
 inline constexpr unsigned kPbmSetRange = 0x0401;
 inline constexpr unsigned kPbmSetPos = 0x0402;
 inline constexpr unsigned kIccWin95Classes = 0x000000FF;
+inline constexpr unsigned kWmIconEraseBkgnd = 0x0027;
+inline constexpr int kSmCxIcon = 11;
+inline constexpr int kSmCyIcon = 12;
 } // namespace win_defs
 
 #ifndef MB_OK
@@ -60,6 +63,15 @@ inline constexpr unsigned PBM_SETPOS = win_defs::kPbmSetPos;
 #ifndef ICC_WIN95_CLASSES
 inline constexpr unsigned ICC_WIN95_CLASSES = win_defs::kIccWin95Classes;
 #endif
+#ifndef WM_ICONERASEBKGND
+inline constexpr unsigned WM_ICONERASEBKGND = win_defs::kWmIconEraseBkgnd;
+#endif
+#ifndef SM_CXICON
+inline constexpr int SM_CXICON = win_defs::kSmCxIcon;
+#endif
+#ifndef SM_CYICON
+inline constexpr int SM_CYICON = win_defs::kSmCyIcon;
+#endif
 
 // Opaque handles: a Win32 HWND, HICON, mutex HANDLE or thread HANDLE behind the Win32
 // platform; whatever the platform in use chooses elsewhere. Null means "none".
@@ -67,3 +79,14 @@ using WindowHandle = struct VarnelWindow*;
 using IconHandle = struct VarnelIcon*;
 using MutexHandle = struct VarnelMutex*;
 using ThreadHandle = struct VarnelThread*;
+// A window being painted (between BeginPaint and EndPaint), and its device context.
+using PaintHandle = struct VarnelPaint*;
+using DeviceContextHandle = struct VarnelDeviceContext*;
+
+// A rectangle in pixels (RECT).
+struct WindowRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};

@@ -30,6 +30,14 @@ IconHandle CWnd::SetIcon(IconHandle icon, BOOL bigIcon) {
         SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<intptr_t>(icon)));
 }
 
+BOOL CWnd::IsIconic() const {
+    return Platform().IsWindowIconic(m_hWnd) ? TRUE : FALSE;
+}
+
+void CWnd::GetClientRect(WindowRect* rect) const {
+    *rect = Platform().GetClientRectOf(m_hWnd);
+}
+
 CWnd* CWnd::GetDlgItem(int id) {
     WindowHandle child = Platform().GetDialogItem(m_hWnd, id);
     if (!child) {

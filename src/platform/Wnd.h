@@ -24,6 +24,8 @@ public:
     intptr_t SendMessage(unsigned message, uintptr_t wParam = 0, intptr_t lParam = 0);
     // WM_SETICON; returns the icon that was set before.
     IconHandle SetIcon(IconHandle icon, BOOL bigIcon);
+    BOOL IsIconic() const;
+    void GetClientRect(WindowRect* rect) const;
 
     // Child control `id`. The pointer stays valid as long as this window object; call it
     // on the window's own thread.

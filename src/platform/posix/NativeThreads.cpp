@@ -17,6 +17,7 @@ void* ThreadMain(void* context) {
     auto* thread = static_cast<VarnelThread*>(context);
     thread->proc(thread->arg);
     thread->ended.store(true, std::memory_order_release);
+    thread->ended.notify_all();
     return nullptr;
 }
 
@@ -37,6 +38,13 @@ ThreadHandle CNativePlatform::BeginThread(unsigned (*proc)(void*), void* arg, un
 
 bool CNativePlatform::IsThreadEnded(ThreadHandle thread) {
     return thread && thread->ended.load(std::memory_order_acquire);
+}
+
+// POSIX threads here have no message queues, so only the thread's end can wake the wait.
+void CNativePlatform::WaitForMessageOrThreadEnd(ThreadHandle thread) {
+    if (thread) {
+        thread->ended.wait(false, std::memory_order_acquire);
+    }
 }
 
 void CNativePlatform::CloseThread(ThreadHandle thread) {

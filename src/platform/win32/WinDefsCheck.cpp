@@ -16,3 +16,6 @@ static_assert(win_defs::kIconBig == ICON_BIG);
 static_assert(win_defs::kPbmSetRange == PBM_SETRANGE);
 static_assert(win_defs::kPbmSetPos == PBM_SETPOS);
 static_assert(win_defs::kIccWin95Classes == ICC_WIN95_CLASSES);
+static_assert(win_defs::kWmIconEraseBkgnd == WM_ICONERASEBKGND);
+static_assert(win_defs::kSmCxIcon == SM_CXICON);
+static_assert(win_defs::kSmCyIcon == SM_CYICON);

@@ -42,6 +42,11 @@ INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                 run->events->OnDialogCommand(LOWORD(wParam));
             }
             return TRUE;
+        case WM_PAINT:
+            return run->events->OnDialogPaint() ? TRUE : FALSE;
+        case WM_QUERYDRAGICON:
+            // One of the messages whose result a dialog procedure returns directly.
+            return reinterpret_cast<INT_PTR>(run->events->OnDialogQueryDragIcon());
         case WM_NCDESTROY:
             ::SetWindowLongPtrW(dialog, GWLP_USERDATA, 0);
             run->events->OnDialogDestroyed();
