@@ -1,0 +1,104 @@
+// The update button: the worker's start, the wait for its end, and the completion that
+// records the new version.
+#include "ui/VarnelDlg.h"
+
+#include "app/MultiString.h"
+#include "app/VarnelApp.h"
+#include "platform/Platform.h"
+#include "platform/WinApp.h"
+#include "ui/DialogMessages.h"
+#include "json/ProfileJsonDocument.h"
+#include "json/ProfileJsonMerge.h"
+#include "json/ProfileJsonType.h"
+
+namespace {
+
+// The freshly installed file is the merge's source only when it is what start-up
+// demands of SystemInfo.json: parsed, an object, with a System object. A damaged copy
+// (say, from a broken archive) would otherwise wipe the installed information.
+bool IsUsableSystemInfo(CProfileJsonDocument& document) {
+    if (document.error || !document.root) {
+        return false;
+    }
+    IProfileJson* system = document.GetRootMember("System");
+    return system && system->GetType() == kTypeObject;
+}
+
+// The version is always stored as a string: a merged number would be written back in
+// the writer's form (1.10 as 1.1) and then compare differently at the next start.
+IProfileJson* StringMember(IProfileJsonObject& object, const char* name) {
+    IProfileJson* member = object.GetMember(name);
+    if (member && member->GetType() == kTypeString) {
+        return member;
+    }
+    object.RemoveMember(name);
+    return object.AddValue(name, kTypeString);
+}
+
+} // namespace
+
+void CVarnelDlg::OnOK() {
+    EnableItem(IDOK, false);
+    EnableItem(IDCANCEL, false);
+    m_bRunFailed = 1;
+    m_hThread = Platform().BeginThread(UpdateThreadProc, this, &m_nThreadId);
+    if (!m_hThread) {
+        throw CMultiString(dialog_messages::kWorkerNotStarted);
+    }
+    WaitForWorker();
+    Platform().CloseThread(m_hThread);
+    m_hThread = nullptr;
+
+    if (m_bRunFailed == 0) {
+        CompleteUpdate();
+    }
+    EnableItem(IDCANCEL, true);
+}
+
+// The worker sets the controls with messages sent to this thread, which complete only
+// while this thread takes messages: it dispatches everything that comes in, and sleeps
+// in between instead of polling.
+void CVarnelDlg::WaitForWorker() {
+    IPlatform& platform = Platform();
+    CWinApp* app = AfxGetApp();
+    for (;;) {
+        while (AfxIsMessagePending()) {
+            app->PumpMessage();
+        }
+        if (platform.IsThreadEnded(m_hThread)) {
+            return;
+        }
+        platform.WaitForMessageOrThreadEnd(m_hThread);
+    }
+}
+
+void CVarnelDlg::CompleteUpdate() {
+    CVarnelApp& app = GetVarnelApp();
+    {
+        CProfileJsonDocument installed;
+        installed.Load(app.m_strInstallFolder + "systemInfo.json");
+        if (IsUsableSystemInfo(installed) && app.m_systemInfo.root) {
+            MergeObject(installed.root.get(), app.m_systemInfo.root.get());
+        }
+    }
+    // Start-up made sure System is an object, and a usable source keeps it one.
+    IProfileJson* system = app.m_systemInfo.GetRootMember("System");
+    if (auto* object = dynamic_cast<IProfileJsonObject*>(system)) {
+        StringMember(*object, "Version")->SetStringValue(m_strVersion);
+    }
+    AfxMessageBox(dialog_messages::kUpdateDone, MB_OK);
+}
+
+void CVarnelDlg::MergeObject(IProfileJson* source, IProfileJson* target) {
+    ::MergeObject(source, target);
+}
+
+void CVarnelDlg::MergeArray(IProfileJson* source, IProfileJson* target) {
+    ::MergeArray(source, target);
+}
+
+void CVarnelDlg::EnableItem(int id, bool enable) {
+    if (CWnd* item = GetDlgItem(id)) {
+        item->EnableWindow(enable ? TRUE : FALSE);
+    }
+}

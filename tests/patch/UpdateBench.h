@@ -1,0 +1,175 @@
+// An installed game and an update package in a temporary folder, and the updater run on
+// them end to end: start-up, the dialog, 更新, the worker writing real files, completion,
+// closing and the save. The platform sends the worker's control changes to the dialog's
+// thread as Win32 does, and records them.
+#pragma once
+
+#include "app/VarnelApp.h"
+#include "patch/ArchiveTestFiles.h"
+#include "support/DispatchingPlatform.h"
+#include "support/ScratchFolder.h"
+#include "text/Conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+// One entry of a test archive. Its data follows the header in entry order unless the
+// record says otherwise.
+struct CTestEntry {
+    std::string rawName; // code page 932 bytes, folders allowed
+    std::string data;
+    std::optional<uint32_t> offset = std::nullopt; // recorded offset, when not where the data lies
+    std::optional<uint32_t> size = std::nullopt;   // recorded size, when not the data's length
+};
+
+inline std::string MakeTestArchive(const std::vector<CTestEntry>& entries) {
+    uint32_t headerSize = 0;
+    for (const CTestEntry& entry : entries) {
+        headerSize += uint32_t(13 + entry.rawName.size());
+    }
+    std::string records;
+    std::string data;
+    for (const CTestEntry& entry : entries) {
+        const uint32_t at = uint32_t(4 + headerSize + data.size());
+        records += TestRecord(entry.rawName, 0, entry.size.value_or(uint32_t(entry.data.size())),
+                              entry.offset.value_or(at));
+        data += entry.data;
+    }
+    return TestHeader(records) + data;
+}
+
+// `text` as a JSON string literal (paths under Windows carry backslashes).
+inline std::string JsonQuoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// `count` bytes that differ from chunk to chunk and from file to file.
+inline std::string PatternBytes(size_t count, unsigned seed) {
+    std::string bytes(count, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 16);
+    }
+    return bytes;
+}
+
+class CUpdateBench {
+public:
+    static constexpr const char* kInstalledSystemInfo =
+        R"({"System":{"Version":"1.01","UnInstList":"list.json"},"Old":true})";
+    static constexpr const char* kUninstallList = R"({"list":[{"type":1,"name":"game.exe"}]})";
+
+    CUpdateBench() {
+        std::random_device seed;
+        mutexName =
+            L"VarnelUpdateTest-" + Utf8ToWide(std::to_string(seed()) + std::to_string(seed()));
+        platform.modulePath = Utf8ToWide(Utf8Of(package / "VarnelUpdate.exe"));
+        WriteUpdateSc(L"1.02");
+        platform.SetMachineString(L"SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+                                      title,
+                                  L"UninstallString", Utf8ToWide(Utf8Of(game / "unins000.exe")));
+        WriteFileBytes(game / "SystemInfo.json", kInstalledSystemInfo);
+        WriteFileBytes(package / "list.json", kUninstallList);
+        WriteArchive({});
+    }
+    ~CUpdateBench() { std::filesystem::current_path(m_savedDirectory); }
+    CUpdateBench(const CUpdateBench&) = delete;
+    CUpdateBench& operator=(const CUpdateBench&) = delete;
+
+    void WriteUpdateSc(const std::wstring& version) {
+        WriteFileBytes(package / "update.sc",
+                       Utf16LeWithBom(L"[UPDATE]\r\nMUTEX=" + mutexName + L"\r\nTITLE=" + title +
+                                      L"\r\nVERSION=" + version + L"\r\n"));
+    }
+    void WriteArchive(const std::vector<CTestEntry>& entries) {
+        WriteFileBytes(package / "update.dat", MakeTestArchive(entries));
+    }
+
+    // Presses 更新, notes the buttons once the run is over, and closes the dialog.
+    void RunUpdate() {
+        platform.dialogScript = {[this](CScriptedDialog& d) {
+            d.Press(IDOK);
+            updateEnabledAfter = d.IsEnabled(IDOK);
+            closeEnabledAfter = d.IsEnabled(IDCANCEL);
+            fileText = Narrow(d.TextOf(1004));
+            d.Press(IDCANCEL);
+        }};
+        AfxWinMain(app);
+    }
+
+    // The installation folder as start-up finds it, with its separator: the updater
+    // names the files it writes as this followed by the file name.
+    std::string InstallPrefix() const { return Utf8Of(game / ""); }
+    std::vector<std::string> Messages() {
+        std::vector<std::string> texts;
+        for (const CMessageBoxRecord& box : platform.MessageBoxes()) {
+            texts.push_back(Narrow(box.text));
+        }
+        return texts;
+    }
+    // The log entries that start with `prefix`, in order.
+    std::vector<std::string> LogOf(const std::string& prefix) {
+        std::vector<std::string> picked;
+        for (const std::string& entry : platform.Log()) {
+            if (entry.rfind(prefix, 0) == 0) {
+                picked.push_back(entry.substr(prefix.size()));
+            }
+        }
+        return picked;
+    }
+    std::string InstalledVersion() {
+        CProfileJsonDocument saved;
+        if (!saved.Load(Utf8Of(game / "SystemInfo.json"))) {
+            return "(no file)";
+        }
+        IProfileJson* system = saved.GetRootMember("System");
+        IProfileJson* version = system ? system->GetMember("Version") : nullptr;
+        return version ? std::string(version->GetStringValue().GetText()) : "(none)";
+    }
+    // The "name" of every record in the uninstall list on disk.
+    std::vector<std::string> ListedNames() {
+        CProfileJsonDocument list;
+        std::vector<std::string> names;
+        if (!list.Load(Utf8Of(package / "list.json")) || list.error) {
+            return names;
+        }
+        IProfileJson* records = list.GetRootMember("list");
+        for (int32_t i = 0; records && records->GetElement(i); ++i) {
+            IProfileJson* record = records->GetElement(i);
+            EXPECT_EQ(record->GetMember("type")->GetInt(), 1);
+            names.push_back(record->GetMember("name")->GetStringValue().GetText());
+        }
+        return names;
+    }
+
+    CScratchFolder root;
+    std::filesystem::path package = root.Path() / "pkg";
+    std::filesystem::path game = root.Path() / "game";
+    std::wstring mutexName;
+    std::wstring title = L"Varnel ゲーム";
+    CDispatchingPlatform platform;
+    bool updateEnabledAfter = true;
+    bool closeEnabledAfter = false;
+    std::string fileText;
+
+private:
+    std::filesystem::path m_savedDirectory = std::filesystem::current_path();
+    CPlatformScope m_scope{platform};
+
+public:
+    CVarnelApp app;
+};
