@@ -94,14 +94,22 @@ TEST_F(UpdpackCreate, RoundTripThroughTheReader) {
     EXPECT_EQ(entries[0].rawName.substr(0, 6), "bgm\\\x83\x5E");
 }
 
+// Appended piece by piece: GCC 12 misreads a chain of + on strings here (-Wrestrict).
+std::string NumberedName(int i) {
+    std::string name = "file";
+    name += std::to_string(1000 + i);
+    name += ".dat";
+    return name;
+}
+
 TEST_F(UpdpackCreate, ManyEntriesKeepTheirOrderAndOffsets) {
     for (int i = 0; i < 300; ++i)
-        Put("many/file" + std::to_string(1000 + i) + ".dat", std::string(i % 7, char(i)));
+        Put("many/" + NumberedName(i), std::string(i % 7, char(i)));
     ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
     const auto entries = ReadWithTheUpdatersReader(PackageFile("update.dat"));
     ASSERT_EQ(entries.size(), 300u);
     for (int i = 0; i < 300; ++i) {
-        EXPECT_EQ(entries[i].fileName, "file" + std::to_string(1000 + i) + ".dat");
+        EXPECT_EQ(entries[i].fileName, NumberedName(i));
         EXPECT_EQ(entries[i].data, std::string(i % 7, char(i)));
     }
 }
@@ -218,6 +226,16 @@ TEST_F(UpdpackCreate, RefusalKeepsAnEarlierPackage) {
         ++files;
     }
     EXPECT_EQ(files, 2u); // update.dat and update.sc, no temporary left
+}
+
+TEST_F(UpdpackCreate, NewPackageReplacesTheOldOne) {
+    Put("a.txt", "first");
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
+    Put("a.txt", "second, longer");
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
+    const auto entries = ReadWithTheUpdatersReader(PackageFile("update.dat"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].data, "second, longer");
 }
 
 TEST_F(UpdpackCreate, PackageFolderInsideTheSourceIsRefused) {
