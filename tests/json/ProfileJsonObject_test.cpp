@@ -11,15 +11,31 @@
 
 namespace {
 
+// A name made of a prefix and a number: "p7".
+std::string Numbered(const char* prefix, int number) {
+    std::string name(prefix);
+    name.append(std::to_string(number));
+    return name;
+}
+
+// {"<prefix>0":<0 * factor>,"<prefix>1":<1 * factor>,...}
+std::string NumberedObject(const char* prefix, int count, int factor) {
+    std::string text("{");
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text.push_back(',');
+        text.append("\"").append(Numbered(prefix, i)).append("\":");
+        text.append(std::to_string(i * factor));
+    }
+    text.push_back('}');
+    return text;
+}
+
 // An object with `padding` members "p0".."pN" before the ones a test adds.
 class ObjectLookup : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        std::string text = "{";
-        for (int i = 0; i < GetParam(); ++i)
-            text +=
-                (i ? "," : "") + std::string("\"p") + std::to_string(i) + "\":" + std::to_string(i);
-        m_document = ParsedDocument(text + "}");
+        m_document = ParsedDocument(NumberedObject("p", GetParam(), 1));
         ASSERT_FALSE(m_document->error);
     }
 
@@ -52,7 +68,7 @@ TEST_P(ObjectLookup, AbsentNameIsNullUntilAdded) {
     EXPECT_EQ(Root().GetMember("x"), added);
     EXPECT_TRUE(Root().HasMember("x"));
     if (GetParam() > 0) {
-        IProfileJson* last = Root().GetMember(("p" + std::to_string(GetParam() - 1)).c_str());
+        IProfileJson* last = Root().GetMember(Numbered("p", GetParam() - 1).c_str());
         ASSERT_NE(last, nullptr);
         EXPECT_EQ(last->GetInt(), GetParam() - 1);
     }
@@ -159,13 +175,10 @@ TEST(ParsedObject, EmptyNameIsWrittenAsAnEmptyKey) {
 }
 
 TEST(ParsedObject, LargeObjectFindsEveryMember) {
-    std::string text = "{";
-    for (int i = 0; i < 1000; ++i)
-        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i * 7);
-    auto document = ParsedDocument(text + "}");
+    auto document = ParsedDocument(NumberedObject("k", 1000, 7));
     ASSERT_FALSE(document->error);
     for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(document->GetRootMember(("k" + std::to_string(i)).c_str())->GetInt(), i * 7);
+        ASSERT_EQ(document->GetRootMember(Numbered("k", i).c_str())->GetInt(), i * 7);
     EXPECT_EQ(document->GetRootMember("k1000"), nullptr);
 }
 
