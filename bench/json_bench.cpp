@@ -1,12 +1,13 @@
 // The uninstall-list path, ours against plain RapidJSON: load a list of 100,000 records,
 // append 1,000 records, save it.
 //
-//   json_bench [--records N] [--added N] [--runs N] [--folder DIR]
+//   varnel_bench_json [--records N] [--added N] [--runs N] [--folder DIR]
 //
 // Each variant runs in a fresh process of its own (this program, started again with
 // --variant), so that its peak resident memory is its own. Variants alternate, each runs
-// --runs times; the report gives the median wall time, the median processor time (user and
-// system, steadier than wall time on a busy machine) and the largest peak.
+// --runs times; the report gives wall time and processor time (user and system, steadier
+// than wall time on a busy machine), each as the median and the fastest run, and the
+// largest peak.
 //
 // Variants:
 //   ours              CProfileJsonDocument: Load, AddObject/AddValue/SetInt/SetStringValue,
@@ -203,7 +204,7 @@ Measurement Spawn(const Options& options, const std::string& variant, const std:
         close(pipeEnds[1]);
         const std::string records = std::to_string(options.records);
         const std::string added = std::to_string(options.added);
-        execl("/proc/self/exe", "json_bench", "--variant", variant.c_str(), "--input",
+        execl("/proc/self/exe", "varnel_bench_json", "--variant", variant.c_str(), "--input",
               options.input.c_str(), "--output", out.c_str(), "--records", records.c_str(),
               "--added", added.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -248,32 +249,40 @@ int Drive(Options options) {
     const bool same =
         ReadAll((folder / "ours.json").string()) == ReadAll((folder / "rapidjson.json").string());
 
-    std::printf("records %d + %d added, input %.1f MB, %d runs each: median wall time, median "
-                "processor time, largest peak resident memory\n",
+    std::printf("records %d + %d added, input %.1f MB, %d runs each; times as median (fastest),"
+                " peak resident memory as the largest\n",
                 options.records, options.added,
                 static_cast<double>(fs::file_size(options.input)) / 1e6, options.runs);
-    std::map<std::string, Measurement> summary;
+    struct Summary {
+        double wall, fastestWall, cpu, fastestCpu;
+        long peakKb;
+    };
+    std::map<std::string, Summary> summary;
     for (const auto& variant : variants) {
-        auto& list = results[variant];
-        auto median = [&list](double Measurement::*field) {
+        const auto& list = results[variant];
+        auto sorted = [&list](double Measurement::*field) {
             std::vector<double> values;
             for (const auto& one : list)
                 values.push_back(one.*field);
             std::sort(values.begin(), values.end());
-            return values[values.size() / 2];
+            return values;
         };
-        Measurement m{median(&Measurement::ms), median(&Measurement::cpuMs), 0};
+        const std::vector<double> walls = sorted(&Measurement::ms);
+        const std::vector<double> cpus = sorted(&Measurement::cpuMs);
+        Summary s{walls[walls.size() / 2], walls.front(), cpus[cpus.size() / 2], cpus.front(), 0};
         for (const auto& one : list)
-            m.peakKb = std::max(m.peakKb, one.peakKb);
-        summary[variant] = m;
-        std::printf("  %-17s wall %8.1f ms  cpu %8.1f ms  peak %7.1f MB\n", variant.c_str(), m.ms,
-                    m.cpuMs, static_cast<double>(m.peakKb) / 1024.0);
+            s.peakKb = std::max(s.peakKb, one.peakKb);
+        summary[variant] = s;
+        std::printf("  %-17s wall %7.1f (%7.1f) ms  cpu %7.1f (%7.1f) ms  peak %6.1f MB\n",
+                    variant.c_str(), s.wall, s.fastestWall, s.cpu, s.fastestCpu,
+                    static_cast<double>(s.peakKb) / 1024.0);
     }
     for (const char* base : {"rapidjson", "rapidjson-fwrite"}) {
-        const Measurement& ours = summary["ours"];
-        const Measurement& other = summary[base];
-        std::printf("ours / %-17s wall %.2fx  cpu %.2fx  memory %.2fx\n", base, ours.ms / other.ms,
-                    ours.cpuMs / other.cpuMs,
+        const Summary& ours = summary["ours"];
+        const Summary& other = summary[base];
+        std::printf("ours / %-17s wall %.2fx (%.2fx)  cpu %.2fx (%.2fx)  memory %.2fx\n", base,
+                    ours.wall / other.wall, ours.fastestWall / other.fastestWall,
+                    ours.cpu / other.cpu, ours.fastestCpu / other.fastestCpu,
                     static_cast<double>(ours.peakKb) / static_cast<double>(other.peakKb));
     }
     std::printf("saved files identical: %s\n", same ? "yes" : "NO");
@@ -311,7 +320,7 @@ int main(int argc, char** argv) {
     try {
         return options.variant.empty() ? Drive(options) : RunVariant(options);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "json_bench: %s\n", e.what());
+        std::fprintf(stderr, "varnel_bench_json: %s\n", e.what());
         return 1;
     }
 }
