@@ -26,6 +26,10 @@ done
 
 step "tests native" ctest --preset native -j "$(nproc)"
 
+# The threaded tests (the update run's two threads) again under ThreadSanitizer.
+step "build tsan" build tsan
+step "tests tsan (threads)" ctest --preset tsan -L threads
+
 # The Windows tests share one Wine prefix made for this run, and an X display of their own.
 wine_prefix="$(mktemp -d "${TMPDIR:-/tmp}/varnel-test-wine.XXXXXX")"
 cleanup() { wine_prefix_end "$wine_prefix"; rm -rf "$wine_prefix"; }
@@ -40,7 +44,7 @@ if [ -x "$root/scripts/run-fuzz.sh" ]; then
 fi
 
 if [ ${#failures[@]} -eq 0 ]; then
-  echo "TEST SUMMARY: PASS (native, win64 under wine64, win32 built, fuzz)"
+  echo "TEST SUMMARY: PASS (native, tsan threads, win64 under wine64, win32 built, fuzz)"
   exit 0
 fi
 echo "TEST SUMMARY: FAIL: ${failures[*]}"
