@@ -19,7 +19,7 @@ struct DataFile {
 
 // Independent of the generator on purpose: a plain reading of "first..last;class".
 DataFile ReadDataFile() {
-    const std::string path = std::string(VARNEL_UCD_DIR) + "/EastAsianWidth-13.0.0.txt";
+    const std::string path = VARNEL_UCD_DIR "/EastAsianWidth-13.0.0.txt";
     std::ifstream in(path);
     EXPECT_TRUE(in.is_open()) << path;
     DataFile data;
