@@ -59,7 +59,9 @@ def main():
         "",
         "} // namespace",
         "",
-        "std::span<const EastAsianWidthRange> EastAsianWidthTable() { return kRanges; }",
+        "std::span<const EastAsianWidthRange> EastAsianWidthTable() {",
+        "    return kRanges;",
+        "}",
         "",
     ]
     with open(out, "w", encoding="utf-8", newline="\n") as f:
