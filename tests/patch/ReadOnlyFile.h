@@ -4,6 +4,7 @@
 // can be removed.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 
 #if defined(__linux__)
@@ -27,6 +28,14 @@ public:
         std::error_code ignored;
         std::filesystem::permissions(m_path, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add, ignored);
+    }
+    // Whether the file really cannot be opened for writing now.
+    bool Holds() const {
+        std::FILE* file = std::fopen(m_path.string().c_str(), "r+b");
+        if (file) {
+            std::fclose(file);
+        }
+        return file == nullptr;
     }
     CReadOnlyFile(const CReadOnlyFile&) = delete;
     CReadOnlyFile& operator=(const CReadOnlyFile&) = delete;

@@ -44,6 +44,10 @@ TEST(UpdateRun, CreateFailureInTheThirdOfFiveLeavesItUntouched) {
     WriteFileBytes(bench.game / "c.txt", "installed c");
     {
         CReadOnlyFile readOnly(bench.game / "c.txt");
+        if (!readOnly.Holds()) {
+            GTEST_SKIP() << "this system lets root write read-only files (Wine run as root); "
+                            "the Wine end-to-end test makes the file immutable instead";
+        }
         bench.RunUpdate();
     }
     ExpectFailedRun(bench, bench.InstallPrefix() + "c.txt の作成に失敗しました。");

@@ -1,0 +1,132 @@
+#include "UpdateScene.h"
+
+#include "UpdaterProcess.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr DWORD kToolTimeoutMs = 300000; // the builder packing a few hundred MiB under Wine
+const wchar_t kUninstallKey[] = L"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring path = folder + L"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path);
+            } else {
+                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileW(path.c_str());
+            }
+        } while (::FindNextFileW(find, &entry));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+std::wstring Quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
+
+} // namespace
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+    std::ofstream(std::filesystem::path(path), std::ios::binary)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string ReadBytes(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty()) {
+        return std::string();
+    }
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string text(size_t(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), size, nullptr,
+                          nullptr);
+    return text;
+}
+
+std::string JsonQuoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+CUpdateScene::CUpdateScene(std::wstring updater, std::wstring updpack)
+    : m_updater(std::move(updater)), m_updpack(std::move(updpack)) {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    m_tag = std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(::GetTickCount());
+    m_root = std::wstring(temp) + L"varnel-update-e2e-" + m_tag;
+    ::CreateDirectoryW(m_root.c_str(), nullptr);
+}
+
+CUpdateScene::~CUpdateScene() {
+    for (const std::wstring& title : m_titles) {
+        RunToEnd(L"reg.exe delete " + Quoted(kUninstallKey + title) + L" /f /reg:32",
+                 kToolTimeoutMs);
+    }
+    RemoveTree(m_root);
+}
+
+std::wstring CUpdateScene::PackageFolder(const std::wstring& package) const {
+    return m_root + L"\\" + package;
+}
+
+std::wstring CUpdateScene::Game(const std::wstring& name, const std::wstring& title,
+                                const char* version, const std::wstring& package) {
+    const std::wstring folder = m_root + L"\\" + name;
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    ::CreateDirectoryW(PackageFolder(package).c_str(), nullptr);
+    WriteBytes(folder + L"\\SystemInfo.json",
+               std::string(R"({"System":{"Version":")") + version +
+                   R"(","UnInstList":"list.json"},"Extra":"ゲーム"})");
+    WriteBytes(PackageFolder(package) + L"\\list.json",
+               R"({"list":[{"type":1,"name":)" + JsonQuoted(Utf8(folder + L"\\game.exe")) + "}]}");
+    m_titles.push_back(title);
+    RunToEnd(L"reg.exe add " + Quoted(kUninstallKey + title) + L" /v UninstallString /d " +
+                 Quoted(folder + L"\\unins000.exe") + L" /f /reg:32",
+             kToolTimeoutMs);
+    return folder + L"\\";
+}
+
+std::wstring CUpdateScene::SourceFolder(const std::wstring& name) {
+    const std::wstring folder = m_root + L"\\" + name;
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::wstring CUpdateScene::Package(const std::wstring& source, const std::wstring& package,
+                                   const std::wstring& title, const std::wstring& version) {
+    const std::wstring folder = PackageFolder(package);
+    const std::wstring command = Quoted(m_updpack) + L" create --no-progress --mutex " +
+                                 Quoted(L"VarnelUpdateE2E-" + package + L"-" + m_tag) +
+                                 L" --title " + Quoted(title) + L" --version " + version +
+                                 L" --updater " + Quoted(m_updater) + L" " + Quoted(source) + L" " +
+                                 Quoted(folder);
+    if (RunToEnd(command, kToolTimeoutMs) != 0) {
+        return std::wstring();
+    }
+    const std::wstring updater = m_updater.substr(m_updater.find_last_of(L"\\/") + 1);
+    return folder + L"\\" + updater;
+}
