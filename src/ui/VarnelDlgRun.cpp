@@ -13,15 +13,15 @@
 
 namespace {
 
-// The freshly installed file is the merge's source only when it is what start-up
-// demands of SystemInfo.json: parsed, an object, with a System object. A damaged copy
-// (say, from a broken archive) would otherwise wipe the installed information.
+// The freshly installed file is the merge's source only when it parsed to an object
+// whose System, if it has one, is an object too: a damaged copy (say, from a broken
+// archive) would otherwise replace the installed System block and its version.
 bool IsUsableSystemInfo(CProfileJsonDocument& document) {
     if (document.error || !document.root) {
         return false;
     }
     IProfileJson* system = document.GetRootMember("System");
-    return system && system->GetType() == kTypeObject;
+    return !system || system->GetType() == kTypeObject;
 }
 
 // The version is always stored as a string: a merged number would be written back in

@@ -82,7 +82,6 @@ TEST(UpdateCompletion, UnusableNewSystemInfoIsNotMergedButTheVersionIsRecorded) 
         {"empty", std::string()},
         {"an array", std::string(R"([{"System":{"Version":"2"}}])")},
         {"System not an object", std::string(R"({"System":"2","Old":false})")},
-        {"no System", std::string(R"({"Old":false})")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +99,23 @@ TEST(UpdateCompletion, UnusableNewSystemInfoIsNotMergedButTheVersionIsRecorded) 
                   "    \"Old\": true\n"
                   "}");
     }
+}
+
+TEST(UpdateCompletion, NewSystemInfoWithoutSystemIsStillMerged) {
+    CUpdateBench bench;
+    bench.WriteArchive({{"systemInfo.json", R"({"Old":false,"Added":1})"}});
+    bench.RunUpdate();
+
+    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
+    EXPECT_EQ(ReadFileBytes(bench.game / "SystemInfo.json"),
+              "{\n"
+              "    \"System\": {\n"
+              "        \"Version\": \"1.02\",\n"
+              "        \"UnInstList\": \"list.json\"\n"
+              "    },\n"
+              "    \"Old\": false,\n"
+              "    \"Added\": 1\n"
+              "}");
 }
 
 TEST(UpdateCompletion, VersionStaysAStringWhenTheMergedOneIsANumber) {
