@@ -25,21 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# wait_for SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds or time is up.
-wait_for() {
-  local tries=$(($1 * 10)); shift
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
-
-# A display of our own; Xvfb writes the number it took once it is ready.
-Xvfb -displayfd 3 -screen 0 640x400x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-wait_for 20 test -s "$work/display" || { echo "show-dialog: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+xvfb_start "$work" 640x400x24
 
 if [ -n "${VARNEL_WINEPREFIX:-}" ]; then
   wine_prefix_init "$VARNEL_WINEPREFIX"

@@ -22,3 +22,39 @@ wine_prefix_init() {
 wine_prefix_end() {
   WINEPREFIX="$1" "$WINESERVER" -k >/dev/null 2>&1 || true
 }
+
+# wait_for SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds or time is up.
+wait_for() {
+  local tries=$(($1 * 10)); shift
+  until "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+# xvfb_start WORKDIR [SCREEN]: a virtual display of our own; sets DISPLAY and xvfb_pid (the
+# caller kills it). Xvfb writes the display number it took once it is ready.
+xvfb_start() {
+  Xvfb -displayfd 3 -screen 0 "${2:-1024x768x24}" -nolisten tcp 3>"$1/display" 2>/dev/null &
+  xvfb_pid=$!
+  wait_for 20 test -s "$1/display" || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$(head -n1 "$1/display")"
+}
+
+# serve_host_requests PID REQUEST_FILE HANDLER SECONDS: while process PID runs (at most
+# SECONDS), passes each request its Windows driver writes to REQUEST_FILE to the shell
+# function HANDLER, then answers with REQUEST_FILE.done (holding what HANDLER wrote to
+# REQUEST_FILE.answer, if anything). Returns 1 when PID outlived the time.
+serve_host_requests() {
+  local pid="$1" request="$2" handler="$3" deadline=$((SECONDS + $4))
+  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    if [ -s "$request" ] && [ ! -e "$request.done" ]; then
+      rm -f "$request.answer"
+      "$handler" "$(cat "$request")"
+      if [ -e "$request.answer" ]; then mv "$request.answer" "$request.done"; else touch "$request.done"; fi
+    fi
+    sleep 0.1
+  done
+  ! kill -0 "$pid" 2>/dev/null
+}

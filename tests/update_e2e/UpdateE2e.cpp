@@ -8,6 +8,7 @@
 // there is no screenshot and read-only files rely on the attribute alone. Unix paths are
 // taken as Z: paths.
 #include "HostRequests.h"
+#include "UpdateDriving.h"
 #include "UpdateScene.h"
 #include "UpdaterProcess.h"
 #include "WindowProbe.h"
@@ -15,7 +16,6 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,18 +47,6 @@ void CheckText(const std::wstring& actual, const std::wstring& expected, const c
           std::string(what) + ": \"" + Utf8(actual) + "\", expected \"" + Utf8(expected) + "\"");
 }
 
-std::wstring WindowsPath(std::wstring path) {
-    if (!path.empty() && path[0] == L'/') {
-        path = L"Z:" + path;
-    }
-    for (wchar_t& c : path) {
-        if (c == L'/') {
-            c = L'\\';
-        }
-    }
-    return path;
-}
-
 std::wstring BaseName(const std::wstring& path) {
     return path.substr(path.find_last_of(L'\\') + 1);
 }
@@ -76,76 +64,6 @@ std::string PatternBytes(size_t count, unsigned seed) {
 
 // --- the updater's windows
 // ------------------------------------------------------------------------
-
-HWND WaitForWindow(const CUpdaterProcess& process, bool updateDialog, HWND besides,
-                   DWORD timeoutMs) {
-    HWND found = nullptr;
-    PollUntil(
-        [&] {
-            for (HWND window : DialogWindowsOf(process.Id())) {
-                if (IsUpdateDialog(window) == updateDialog && window != besides) {
-                    found = window;
-                    return true;
-                }
-            }
-            return process.HasEnded();
-        },
-        timeoutMs);
-    return found;
-}
-
-intptr_t Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
-    return intptr_t(result);
-}
-
-int ProgressPos(HWND dialog) {
-    return int(Ask(::GetDlgItem(dialog, 1003), PBM_GETPOS));
-}
-
-bool Enabled(HWND dialog, int id) {
-    return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE;
-}
-
-// 更新 as a click: posted, since the click handler runs the whole update before it returns.
-void ClickUpdate(HWND dialog) {
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
-}
-
-// Processor time of one thread of another process, in 100 ns units.
-class CThreadClock {
-public:
-    explicit CThreadClock(DWORD threadId)
-        : m_thread(::OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId)) {}
-    ~CThreadClock() {
-        if (m_thread) {
-            ::CloseHandle(m_thread);
-        }
-    }
-    bool Valid() const { return m_thread != nullptr; }
-    ULONGLONG Used() const {
-        FILETIME created, exited, kernel, user;
-        if (!m_thread || !::GetThreadTimes(m_thread, &created, &exited, &kernel, &user)) {
-            return 0;
-        }
-        return Ticks(kernel) + Ticks(user);
-    }
-
-private:
-    static ULONGLONG Ticks(FILETIME time) {
-        return (ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    }
-    HANDLE m_thread;
-};
-
-double Seconds() {
-    LARGE_INTEGER now, frequency;
-    ::QueryPerformanceCounter(&now);
-    ::QueryPerformanceFrequency(&frequency);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
 
 // The "name" values of the uninstall list's records, in order (the writer's layout).
 std::vector<std::string> ListedNames(const std::wstring& listFile) {
@@ -176,21 +94,6 @@ void ExpectOneMessageThenEnd(CUpdaterProcess& process, const std::wstring& text)
     Check(DialogWindowsOf(process.Id()).size() == 1, "the message box is the only window");
     Check(PressButton(box, IDOK), "press OK");
     Check(PollUntil([&] { return process.HasEnded(); }, kEndTimeoutMs), "the updater ended");
-}
-
-void RequestScreenshot(HWND dialog, const CHostRequests& host) {
-    if (!host.Available()) {
-        return;
-    }
-    ::RedrawWindow(dialog, nullptr, nullptr,
-                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Ask(dialog, WM_NULL); // the repaint is done once the dialog answers
-    RECT rect;
-    ::GetWindowRect(dialog, &rect);
-    const std::string geometry = std::to_string(rect.right - rect.left) + "x" +
-                                 std::to_string(rect.bottom - rect.top) + "+" +
-                                 std::to_string(rect.left) + "+" + std::to_string(rect.top);
-    Check(host.Ask("screenshot " + geometry, kEndTimeoutMs), "the screenshot was taken");
 }
 
 // --- the scenarios
@@ -241,8 +144,8 @@ void SuccessfulUpdate(CUpdateScene& scene, const CHostRequests& host) {
     CheckText(TextOf(::GetDlgItem(dialog, 1004)), L"", "file text before the run");
     CheckText(TextOf(::GetDlgItem(dialog, 1005)), L"", "percentage before the run");
     Check(ProgressPos(dialog) == 0, "the bar starts at 0");
-    Check(Ask(::GetDlgItem(dialog, 1003), PBM_GETRANGE, FALSE) == 100, "the bar ends at 100");
-    Check(Enabled(dialog, IDOK) && Enabled(dialog, IDCANCEL), "both buttons enabled");
+    Check(AskWindow(::GetDlgItem(dialog, 1003), PBM_GETRANGE, FALSE) == 100, "the bar ends at 100");
+    Check(IsItemEnabled(dialog, IDOK) && IsItemEnabled(dialog, IDCANCEL), "both buttons enabled");
 
     ClickUpdate(dialog);
     int lastPos = 0;
@@ -257,7 +160,7 @@ void SuccessfulUpdate(CUpdateScene& scene, const CHostRequests& host) {
             const int pos = ProgressPos(dialog);
             Check(pos >= lastPos, "the bar never moves back");
             lastPos = pos;
-            locked = locked && !Enabled(dialog, IDOK) && !Enabled(dialog, IDCANCEL);
+            locked = locked && !IsItemEnabled(dialog, IDOK) && !IsItemEnabled(dialog, IDCANCEL);
             return updater.HasEnded();
         },
         kRunTimeoutMs);
@@ -271,9 +174,9 @@ void SuccessfulUpdate(CUpdateScene& scene, const CHostRequests& host) {
     Check(ProgressPos(dialog) == 100, "the bar reached 100");
     CheckText(TextOf(::GetDlgItem(dialog, 1005)), L"100%", "percentage at the end");
     Check(PressButton(box, IDOK), "answer the completion message");
-    Check(PollUntil([&] { return Enabled(dialog, IDCANCEL); }, kEndTimeoutMs),
+    Check(PollUntil([&] { return IsItemEnabled(dialog, IDCANCEL); }, kEndTimeoutMs),
           "閉じる enabled after the run");
-    Check(!Enabled(dialog, IDOK), "更新 stays disabled");
+    Check(!IsItemEnabled(dialog, IDOK), "更新 stays disabled");
 
     for (const CSourceFile& file : files) {
         Check(ReadBytes(game + BaseName(file.path)) == file.bytes,
@@ -290,7 +193,8 @@ void SuccessfulUpdate(CUpdateScene& scene, const CHostRequests& host) {
               "the last file written stays shown");
     }
 
-    RequestScreenshot(dialog, host);
+    Check(!host.Available() || RequestScreenshot(dialog, host, kEndTimeoutMs),
+          "the screenshot was taken");
     Check(PressButton(dialog, IDCANCEL), "press 閉じる");
     Check(PollUntil([&] { return updater.HasEnded(); }, kEndTimeoutMs), "closing ends the updater");
     const std::string saved = ReadBytes(game + L"SystemInfo.json");
@@ -355,13 +259,13 @@ void FailingUpdate(CUpdateScene& scene, const CHostRequests& host) {
         return;
     }
     CheckText(MessageTextOf(box), game + L"b.txt の作成に失敗しました。", "failure message");
-    Check(!Enabled(dialog, IDOK) && !Enabled(dialog, IDCANCEL),
+    Check(!IsItemEnabled(dialog, IDOK) && !IsItemEnabled(dialog, IDCANCEL),
           "nothing can be pressed while the worker reports");
     DialogThreadSleepsWhileTheWorkerWaits(dialog);
     Check(PressButton(box, IDOK), "answer the failure message");
-    Check(PollUntil([&] { return Enabled(dialog, IDCANCEL); }, kEndTimeoutMs),
+    Check(PollUntil([&] { return IsItemEnabled(dialog, IDCANCEL); }, kEndTimeoutMs),
           "閉じる enabled after the failed run");
-    Check(!Enabled(dialog, IDOK), "only 閉じる is enabled");
+    Check(!IsItemEnabled(dialog, IDOK), "only 閉じる is enabled");
     Check(WaitForWindow(updater, false, dialog, 0) == nullptr, "no further message");
 
     Check(ReadBytes(game + L"a.txt") == "new a", "the file before the failure stays written");
@@ -381,25 +285,6 @@ void FailingUpdate(CUpdateScene& scene, const CHostRequests& host) {
                    "    \"Extra\": \"ゲーム\"\n"
                    "}",
           "SystemInfo.json saved as it was loaded, got:\n" + saved);
-}
-
-// Thread ids of a process (a Toolhelp snapshot; it sends the process no message).
-std::vector<DWORD> ThreadsOf(DWORD pid) {
-    std::vector<DWORD> threads;
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return threads;
-    }
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Thread32First(snapshot, &entry); more;
-         more = ::Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == pid) {
-            threads.push_back(entry.th32ThreadID);
-        }
-    }
-    ::CloseHandle(snapshot);
-    return threads;
 }
 
 // The prefix's wineserver's processor time in seconds, from the script; -1 without one.
@@ -439,33 +324,15 @@ void DialogThreadSleepsDuringALargeRun(CUpdateScene& scene, const CHostRequests&
     if (!dialog) {
         return;
     }
-    const std::vector<DWORD> before = ThreadsOf(updater.Id());
     CThreadClock clock(::GetWindowThreadProcessId(dialog, nullptr));
     Check(clock.Valid(), "the dialog thread can be measured");
     const double serverBefore = WineserverSeconds(host);
     const ULONGLONG cpuBefore = clock.Used();
-    const double wallBefore = Seconds();
-    ClickUpdate(dialog);
-
-    HANDLE worker = nullptr;
-    PollUntil(
-        [&] {
-            for (DWORD id : ThreadsOf(updater.Id())) {
-                if (std::find(before.begin(), before.end(), id) == before.end()) {
-                    worker = ::OpenThread(SYNCHRONIZE, FALSE, id);
-                    return true;
-                }
-            }
-            return updater.HasEnded();
-        },
-        kStartTimeoutMs);
-    Check(worker != nullptr, "the worker thread was seen");
-    if (worker) {
-        Check(::WaitForSingleObject(worker, kRunTimeoutMs) == WAIT_OBJECT_0, "the worker ended");
-        ::CloseHandle(worker);
-    }
-    const double wall = Seconds() - wallBefore;
-    const double cpu = double(clock.Used() - cpuBefore) / 1e7;
+    const CMeasuredRun run = ClickAndMeasure(updater, dialog, kRunTimeoutMs);
+    Check(run.workerSeen, "the worker thread was seen");
+    Check(run.workerEnded, "the worker ended");
+    const double wall = run.wallSeconds;
+    const double cpu = run.dialogCpuSeconds;
     const double server = WineserverSeconds(host) - serverBefore;
     std::printf("  run: %.3f s; dialog thread: %.3f s of processor time (%.1f%%)\n", wall, cpu,
                 100.0 * cpu / wall);
@@ -483,7 +350,7 @@ void DialogThreadSleepsDuringALargeRun(CUpdateScene& scene, const CHostRequests&
                     double(clock.Used() - cpuBefore) / 1e7);
         CheckText(MessageTextOf(box), kDone, "completion message");
         Check(PressButton(box, IDOK), "answer the completion message");
-        Check(PollUntil([&] { return Enabled(dialog, IDCANCEL); }, kEndTimeoutMs),
+        Check(PollUntil([&] { return IsItemEnabled(dialog, IDCANCEL); }, kEndTimeoutMs),
               "閉じる enabled after the run");
         Check(PressButton(dialog, IDCANCEL), "press 閉じる");
         Check(PollUntil([&] { return updater.HasEnded(); }, kEndTimeoutMs), "the updater ended");

@@ -26,21 +26,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# wait_for SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds or time is up.
-wait_for() {
-  local tries=$(($1 * 10)); shift
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
-
 if [ -z "${DISPLAY:-}" ]; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  xvfb_pid=$!
-  wait_for 20 test -s "$work/display" || { echo "update e2e: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$work/display")"
+  xvfb_start "$work" || exit 1
 fi
 if [ -n "${VARNEL_WINEPREFIX:-}" ]; then
   wine_prefix_init "$VARNEL_WINEPREFIX"
@@ -80,16 +67,7 @@ serve() {
 }
 
 # Serve the driver's requests while it runs (at most 15 minutes).
-deadline=$((SECONDS + 900))
-while kill -0 "$driver_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-  if [ -s "$request" ] && [ ! -e "$request.done" ]; then
-    rm -f "$request.answer"
-    serve "$(cat "$request")"
-    if [ -e "$request.answer" ]; then mv "$request.answer" "$request.done"; else touch "$request.done"; fi
-  fi
-  sleep 0.1
-done
-if kill -0 "$driver_pid" 2>/dev/null; then
+if ! serve_host_requests "$driver_pid" "$request" serve 900; then
   echo "update e2e: the driver did not finish in time" >&2
   exit 1
 fi
