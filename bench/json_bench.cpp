@@ -7,7 +7,7 @@
 // --variant), so that its peak resident memory is its own. Variants alternate, each runs
 // --runs times; the report gives wall time and processor time (user and system, steadier
 // than wall time on a busy machine), each as the median and the fastest run, and the
-// largest peak.
+// largest peak, then one line per run: "run <variant> <wall ms> <cpu ms> <peak KiB>".
 //
 // Variants:
 //   ours              CProfileJsonDocument: Load, AddObject/AddValue/SetInt/SetStringValue,
@@ -284,6 +284,11 @@ int Drive(Options options) {
                     ours.wall / other.wall, ours.fastestWall / other.fastestWall,
                     ours.cpu / other.cpu, ours.fastestCpu / other.fastestCpu,
                     static_cast<double>(ours.peakKb) / static_cast<double>(other.peakKb));
+    }
+    // Every run on its own, for scripts that summarise several benchmarks.
+    for (const auto& variant : variants) {
+        for (const auto& one : results[variant])
+            std::printf("run %s %.3f %.3f %ld\n", variant.c_str(), one.ms, one.cpuMs, one.peakKb);
     }
     std::printf("saved files identical: %s\n", same ? "yes" : "NO");
     if (ownFolder)

@@ -192,20 +192,21 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
     uint32_t written = 0;
     while (written < entry.size) {
         const uint32_t count = std::min(entry.size - written, kCopyChunkBytes);
-        uint32_t read = 0;
-        try {
-            read = m_archive.Read(m_buffer.data(), count);
-        } catch (const CFileException&) {
-            read = 0;
-        }
-        // update.dat changed since it was measured: never pad the file with stale bytes.
-        if (read != count) {
-            Stop(CStringUTF8(msg::kReadFailed, fileName.GetText()));
-        }
-        try {
-            destination.Write(m_buffer.data(), count);
-        } catch (const CFileException&) {
+        CFile::CopyFailure failure = CFile::CopyFailure::none;
+        const uint32_t copied = m_archive.CopyTo(destination, count, m_buffer.data(), failure);
+        if (failure == CFile::CopyFailure::writing) {
             Stop(CStringUTF8(msg::kWriteFailed, path.GetText()));
+        }
+        // update.dat changed since it was measured: never a file short of its data (or
+        // padded with stale bytes) reported as written.
+        if (failure == CFile::CopyFailure::reading || copied != count) {
+            // Whole chunks only: what arrived of the short one goes again.
+            try {
+                destination.SetLength(written);
+            } catch (const CFileException&) {
+                // The run stops with the read failure all the same.
+            }
+            Stop(CStringUTF8(msg::kReadFailed, fileName.GetText()));
         }
         written += count;
         m_done += count;

@@ -51,6 +51,16 @@ public:
     virtual void Write(const void* buffer, uint32_t count);
     virtual uint64_t Seek(int64_t offset, SeekPosition from);
     virtual uint64_t GetLength();
+    // Cuts or extends the file to `length` bytes; the position stays where it was.
+    virtual void SetLength(uint64_t length);
+    // Copies up to `count` bytes from this file's position to `destination`'s position and
+    // advances both; fewer only at the end of this file or when `failure` is set (the side
+    // that failed; nothing is thrown). Where the system copies between files itself
+    // (copy_file_range on Linux) the data stays in the kernel; otherwise it passes through
+    // `buffer`, which holds at least `count` bytes.
+    enum class CopyFailure { none, reading, writing };
+    uint32_t CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure);
+
     // Pushes written data through to the disk (FlushFileBuffers / fsync).
     virtual void Flush();
     virtual void Close();
@@ -58,6 +68,10 @@ public:
     CStringUTF8 GetFilePath() const { return m_strFileName; }
 
 protected:
+    // CopyTo through `buffer`: Read, then Write what was read.
+    uint32_t CopyThroughBuffer(CFile& destination, uint32_t count, void* buffer,
+                               CopyFailure& failure);
+
     intptr_t m_hFile; // HANDLE on Windows, descriptor elsewhere; -1 when closed
     CStringUTF8 m_strFileName;
 };

@@ -55,7 +55,7 @@ void CVarnelDlg::OnOK() {
     EnableItem(IDCANCEL, true);
 }
 
-// The worker sets the controls with messages sent to this thread, which complete only
+// The worker sets the controls with messages to this thread, which take effect only
 // while this thread takes messages: it dispatches everything that comes in, and sleeps
 // in between instead of polling.
 void CVarnelDlg::WaitForWorker() {
@@ -66,6 +66,10 @@ void CVarnelDlg::WaitForWorker() {
             app->PumpMessage();
         }
         if (platform.IsThreadEnded(m_hThread)) {
+            // What the worker showed just before it ended may still wait in the queue.
+            while (AfxIsMessagePending()) {
+                app->PumpMessage();
+            }
             return;
         }
         platform.WaitForMessageOrThreadEnd(m_hThread);

@@ -180,3 +180,35 @@ void CFile::Close() {
 bool CFile::IsOpen() const {
     return m_hFile != -1;
 }
+
+void CFile::SetLength(uint64_t length) {
+    if (::ftruncate(static_cast<int>(m_hFile), static_cast<off_t>(length)) != 0)
+        ThrowError(errno, m_strFileName);
+}
+
+uint32_t CFile::CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure) {
+    failure = CopyFailure::none;
+    uint32_t copied = 0;
+#ifdef __linux__
+    // The kernel moves the data between the page caches (or shares the blocks), with no
+    // copy through this process. Where it cannot (another file system, a device, an old
+    // kernel) the rest goes through the buffer, which also tells which side failed.
+    while (copied < count) {
+        const ssize_t n =
+            ::copy_file_range(static_cast<int>(m_hFile), nullptr,
+                              static_cast<int>(destination.m_hFile), nullptr, count - copied, 0);
+        if (n > 0) {
+            copied += static_cast<uint32_t>(n);
+        } else if (n == 0) {
+            return copied; // the end of this file
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+#endif
+    if (copied == count) {
+        return copied;
+    }
+    return copied + CopyThroughBuffer(destination, count - copied,
+                                      static_cast<unsigned char*>(buffer), failure);
+}

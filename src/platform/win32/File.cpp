@@ -156,3 +156,18 @@ void CFile::Close() {
 bool CFile::IsOpen() const {
     return m_hFile != reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
 }
+
+void CFile::SetLength(uint64_t length) {
+    LARGE_INTEGER position = {}, target = {};
+    target.QuadPart = static_cast<LONGLONG>(length);
+    if (!SetFilePointerEx(AsHandle(m_hFile), LARGE_INTEGER{}, &position, FILE_CURRENT) ||
+        !SetFilePointerEx(AsHandle(m_hFile), target, nullptr, FILE_BEGIN) ||
+        !SetEndOfFile(AsHandle(m_hFile)) ||
+        !SetFilePointerEx(AsHandle(m_hFile), position, nullptr, FILE_BEGIN))
+        ThrowError(GetLastError(), m_strFileName);
+}
+
+uint32_t CFile::CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure) {
+    failure = CopyFailure::none;
+    return CopyThroughBuffer(destination, count, buffer, failure);
+}

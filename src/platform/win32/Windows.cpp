@@ -3,7 +3,12 @@
 
 #include "platform/NativePlatform.h"
 
+#include <commctrl.h>
+
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -24,7 +29,81 @@ struct ModalRun {
     std::exception_ptr failure;
 };
 
+// --- control changes from another thread
+//
+// A thread that is not the dialog's (the update's worker) changes a control without
+// waiting for the dialog's thread: the change is posted to the dialog, whose procedure
+// applies it. A sent message would hold the worker at every change until the dialog's
+// thread had woken up and painted, which on a busy or virtual machine costs more than
+// the copying itself. Posted changes keep their order, and a burst of them is painted
+// once. The worker waits only when too many are outstanding (a queue holds 10,000
+// posted messages at most).
+constexpr UINT kDeferredChange = WM_APP + 0x100;
+constexpr long kMaxOutstandingChanges = 256;
+
+struct DeferredChange {
+    HWND control;
+    UINT message; // WM_SETTEXT carries `text`, others `wParam` and `lParam`
+    WPARAM wParam;
+    LPARAM lParam;
+    std::wstring text;
+};
+
+std::atomic<long> g_outstandingChanges{0};
+HANDLE g_changeApplied = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+
+INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A control of one of our dialogs, owned by another thread: its changes can be deferred.
+bool IsDeferrable(HWND control) {
+    if (!control || ::GetWindowThreadProcessId(control, nullptr) == ::GetCurrentThreadId()) {
+        return false;
+    }
+    HWND dialog = ::GetAncestor(control, GA_ROOT);
+    return dialog && IsDialogWindow(dialog) &&
+           ::GetWindowLongPtrW(dialog, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(ModalDialogProc);
+}
+
+void Apply(const DeferredChange& change) {
+    if (change.message == WM_SETTEXT) {
+        ::SetWindowTextW(change.control, change.text.c_str());
+    } else {
+        ::SendMessageW(change.control, change.message, change.wParam, change.lParam);
+    }
+}
+
+// On the dialog's thread.
+void ApplyDeferred(LPARAM lParam) {
+    std::unique_ptr<DeferredChange> change(reinterpret_cast<DeferredChange*>(lParam));
+    Apply(*change);
+    if (--g_outstandingChanges < kMaxOutstandingChanges) {
+        ::SetEvent(g_changeApplied);
+    }
+}
+
+// On the other thread: posts the change to the control's dialog, or applies it at once
+// when it cannot be posted.
+void Defer(std::unique_ptr<DeferredChange> change) {
+    while (g_outstandingChanges.load() >= kMaxOutstandingChanges) {
+        // The timeout only guards against a wake-up missed between the test and the wait.
+        ::WaitForSingleObject(g_changeApplied, 50);
+    }
+    HWND dialog = ::GetAncestor(change->control, GA_ROOT);
+    ++g_outstandingChanges;
+    if (dialog &&
+        ::PostMessageW(dialog, kDeferredChange, 0, reinterpret_cast<LPARAM>(change.get()))) {
+        change.release();
+        return;
+    }
+    --g_outstandingChanges;
+    Apply(*change);
+}
+
 INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kDeferredChange) {
+        ApplyDeferred(lParam);
+        return TRUE;
+    }
     if (message == WM_INITDIALOG) {
         ::SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
     }
@@ -99,7 +178,12 @@ bool CNativePlatform::IsWindowEnabled(WindowHandle window) {
 }
 
 void CNativePlatform::SetWindowTextOf(WindowHandle window, const std::wstring& text) {
-    ::SetWindowTextW(ToHwnd(window), text.c_str());
+    HWND control = ToHwnd(window);
+    if (IsDeferrable(control)) {
+        Defer(std::make_unique<DeferredChange>(DeferredChange{control, WM_SETTEXT, 0, 0, text}));
+        return;
+    }
+    ::SetWindowTextW(control, text.c_str());
 }
 
 std::wstring CNativePlatform::GetWindowTextOf(WindowHandle window) {
@@ -114,7 +198,14 @@ std::wstring CNativePlatform::GetWindowTextOf(WindowHandle window) {
 
 intptr_t CNativePlatform::SendWindowMessage(WindowHandle window, unsigned message, uintptr_t wParam,
                                             intptr_t lParam) {
-    return ::SendMessageW(ToHwnd(window), message, wParam, lParam);
+    HWND control = ToHwnd(window);
+    // The bar's position from the worker: its result (the old position) goes unused.
+    if (message == PBM_SETPOS && IsDeferrable(control)) {
+        Defer(std::make_unique<DeferredChange>(
+            DeferredChange{control, message, wParam, lParam, std::wstring()}));
+        return 0;
+    }
+    return ::SendMessageW(control, message, wParam, lParam);
 }
 
 bool CNativePlatform::HasPendingMessage() {

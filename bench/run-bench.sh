@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# bench/run-bench.sh [--runs N] [--size-mib M] [--work DIR] [--no-wine]
+#
+# Builds the benchmarks and prints one table: each row is ours against its anchor (cp,
+# tar, plain RapidJSON, a plain Win32 copy program under Wine), both measured in this
+# run, alternating, N times (default 5); the table gives the medians, the range of each,
+# and the ratio of the medians with the range of the per-run ratios.
+#   --runs N      repetitions of every measurement
+#   --size-mib M  the size of the "1 GiB" file (default 1024)
+#   --work DIR    where the data goes (default a fresh folder under TMPDIR or /tmp;
+#                 about 6 GiB at the default size); removed at the end
+#   --no-wine     skip the rows measured under Wine
+# The page cache is warm for ours and the anchor alike; written data is flushed (sync,
+# not timed) between measurements so that one run's write-back does not slow the next.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs=5
+size_mib=1024
+work=""
+wine=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --size-mib) size_mib="$2"; shift 2 ;;
+    --work) work="$2"; shift 2 ;;
+    --no-wine) wine=0; shift ;;
+    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run-bench: unknown option $1 (try --help)" >&2; exit 2 ;;
+  esac
+done
+
+"$root/scripts/install-deps.sh"
+. "$root/scripts/wine-env.sh"
+. "$root/scripts/sample-game.sh"
+
+echo "building (release; win64 for the Wine rows)" >&2
+cmake --preset release >/dev/null
+cmake --build --preset release --target varnel_bench_update varnel_bench_json updpack >/dev/null
+if [ "$wine" = 1 ]; then
+  cmake --preset win64 >/dev/null
+  cmake --build --preset win64 --target varnel_updater varnel_example_driver varnel_plain_copy \
+    >/dev/null
+fi
+bench_update="$root/build/release/bench/varnel_bench_update"
+bench_json="$root/build/release/bench/varnel_bench_json"
+updpack="$root/build/release/tools/updpack/updpack"
+updater="$root/build/win64/src/programs/updater/VarnelUpdate.exe"
+driver="$root/build/win64/tests/update_e2e/varnel_example_driver.exe"
+plain_copy="$root/build/win64/bench/wine/varnel_plain_copy.exe"
+
+own_work=0
+if [ -z "$work" ]; then
+  work="$(mktemp -d "${TMPDIR:-/tmp}/varnel-bench.XXXXXX")"
+  own_work=1
+fi
+mkdir -p "$work"
+results="$work/results.tsv"
+: >"$results"
+xvfb_pid=""
+cleanup() {
+  [ -n "${WINEPREFIX:-}" ] && wine_prefix_end "$WINEPREFIX"
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ "$own_work" = 1 ]; then rm -rf "$work"; else rm -rf "${work:?}"/{data,out,wine}; fi
+}
+trap cleanup EXIT
+mkdir -p "$work/data" "$work/out"
+data="$work/data"
+out="$work/out"
+
+# record ROW SIDE VALUE: one measurement (seconds, or bytes for memory).
+record() { printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$results"; }
+# seconds COMMAND...: the wall time of COMMAND, its output discarded.
+seconds() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000))e-6"
+}
+fresh() { rm -rf "$1"; sync; mkdir -p "$1"; }
+
+# native_game DIR: an installed game for the native run: SystemInfo.json and an empty
+# uninstall list.
+native_game() {
+  fresh "$1"
+  printf '{"list": []}\n' >"$1/uninstall.json"
+  printf '{"System": {"Version": "1.00", "UnInstList": %s}}\n' \
+    "$(json_string "$1/uninstall.json")" >"$1/SystemInfo.json"
+}
+# patch_run ROW PACKAGE: the native update run into a fresh game, timed inside.
+patch_run() {
+  native_game "$out/game"
+  local line
+  line="$("$bench_update" run "$2" "$out/game" "Bench $1")"
+  record "$1" ours "$(awk '{ print $2 }' <<<"$line")"
+}
+pack() { "$updpack" create --no-progress --mutex "VarnelBench-$2" --title "Bench $2" --version 1.01 "${@:3}" "$1" "$data/pkg-$2" >/dev/null; }
+
+echo "making the data in $work" >&2
+mkdir -p "$data/big"
+head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$data/big/big.bin"
+python3 - "$data" <<'PY'
+import os, sys
+data = sys.argv[1]
+for folder, count, size in (("small", 20000, 4096), ("medium", 2000, 256 * 1024), ("names", 100000, 0)):
+    os.makedirs(os.path.join(data, folder))
+    block = os.urandom(size)
+    for i in range(count):
+        with open(os.path.join(data, folder, f"file{i:06d}.bin"), "wb") as f:
+            f.write(block[i % 251:] + block[:i % 251] if size else b"")
+PY
+for set in big small medium names; do
+  pack "$data/$set" "$set"
+  tar -cf "$data/$set.tar" -C "$data/$set" .
+done
+sync
+
+echo "measuring, $runs runs each" >&2
+for ((run = 1; run <= runs; run++)); do
+  echo "  run $run of $runs" >&2
+  # One 1 GiB entry: the update run against cp.
+  patch_run big "$data/pkg-big"
+  fresh "$out/cp"
+  record big anchor "$(seconds cp "$data/big/big.bin" "$out/cp/big.bin")"
+
+  # Many entries: the update run against tar -xf of the same files.
+  for set in small medium; do
+    patch_run "$set" "$data/pkg-$set"
+    fresh "$out/tar"
+    record "$set" anchor "$(seconds tar -xf "$data/$set.tar" -C "$out/tar")"
+  done
+
+  # Reading the header of 100,000 entries against listing a tar of the same names.
+  record names ours "$(seconds "$bench_update" open "$data/pkg-names/update.dat")"
+  record names anchor "$(seconds tar -tf "$data/names.tar")"
+
+  # The package builder against cp and tar on the 1 GiB file.
+  rm -rf "$out/pkg" && sync
+  record create ours "$(seconds "$updpack" create --no-progress --mutex VarnelBench-c \
+    --title "Bench c" --version 1.01 "$data/big" "$out/pkg")"
+  fresh "$out/cp"
+  record create anchor "$(seconds cp "$data/big/big.bin" "$out/cp/big.bin")"
+  rm -f "$out/big.tar" && sync
+  record create-tar ours "$(awk -F'\t' '$1 == "create" && $2 == "ours" { v = $3 } END { print v }' "$results")"
+  record create-tar anchor "$(seconds tar -cf "$out/big.tar" -C "$data/big" .)"
+  fresh "$out/extract"
+  record extract ours "$(seconds "$updpack" extract "$data/pkg-big/update.dat" "$out/extract")"
+  fresh "$out/extract"
+  record extract anchor "$(seconds tar -xf "$data/big.tar" -C "$out/extract")"
+  rm -rf "$out/pkg" "$out/big.tar" "$out/extract" "$out/cp"
+done
+
+echo "  the uninstall list, $runs runs" >&2
+while read -r _ variant ms cpu peak; do
+  case "$variant" in
+    ours) side=ours ;;
+    rapidjson) side=anchor ;;
+    *) continue ;;
+  esac
+  record json "$side" "${ms}e-3"
+  record json-memory "$side" "$((peak * 1024))"
+done < <("$bench_json" --runs "$runs" --folder "$work/json" | grep '^run ')
+
+if [ "$wine" = 1 ]; then
+  echo "  under Wine, $runs runs" >&2
+  xvfb_start "$work"
+  wine_prefix_init "$work/wine/prefix"
+  title="Varnel Bench"
+  "$updpack" create --no-progress --mutex VarnelBenchWine --title "$title" --version 1.01 \
+    --updater "$updater" "$data/big" "$work/wine/pkg" >/dev/null
+  for ((run = 1; run <= runs; run++)); do
+    fresh "$work/wine/game"
+    sample_game_install "$work/wine/game" 1.00 game.exe
+    [ "$run" = 1 ] && sample_game_register "$title" "$work/wine/game"
+    sync
+    line="$("$WINE64" "$driver" "$work/wine/pkg/VarnelUpdate.exe" - drive | grep '^run: ' || true)"
+    if [ -z "$line" ]; then
+      echo "run-bench: the updater's run under Wine did not complete" >&2
+      exit 1
+    fi
+    # "run: <wall> s; dialog thread <cpu> s of processor time"
+    wall="$(awk '{ print $2 }' <<<"$line")"
+    cpu="$(awk '{ print $6 }' <<<"$line")"
+    record wine ours "$wall"
+    record dialog ours "$cpu"
+    record dialog anchor "$wall"
+    fresh "$out/wine-copy"
+    line="$("$WINE64" "$plain_copy" "$data/big/big.bin" "$out/wine-copy/big.bin")"
+    record wine anchor "$(awk '{ print $2 }' <<<"$line")"
+  done
+fi
+
+python3 - "$results" "$size_mib" "$runs" <<'PY'
+import statistics, sys
+from collections import defaultdict
+path, size_mib, runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+values = defaultdict(lambda: defaultdict(list))
+with open(path) as f:
+    for line in f:
+        row, side, value = line.rstrip("\n").split("\t")
+        values[row][side].append(float(value))
+
+big = f"{size_mib / 1024:g} GiB" if size_mib >= 1024 else f"{size_mib} MiB"
+# row: title, ours, anchor, how the ratio reads, goal test, goal text
+# "faster": anchor time / our time (throughput, files per second); higher is better.
+# "slower": our time / anchor time; "memory": our peak / anchor peak; "share": ours / anchor.
+rows = [
+    ("big", f"one {big} entry", "update run (native)", "cp", "faster", 0.9, "≥ 0.9"),
+    ("small", "20,000 entries of 4 KiB", "update run", "tar -xf", "faster", 1.0, "≥ 1.0"),
+    ("medium", "2,000 entries of 256 KiB", "update run", "tar -xf", "faster", 1.0, "≥ 1.0"),
+    ("names", "open 100,000 entries", "OpenArchive", "tar -tf", "faster", 1.0, "≥ 1.0"),
+    ("json", "uninstall list 100,000 + 1,000", "Load, add, Save", "RapidJSON", "slower", 1.5, "≤ 1.5"),
+    ("json-memory", "  the same, peak memory", "ours", "RapidJSON", "memory", 3.0, "≤ 3.0"),
+    ("dialog", "dialog thread during the run (Wine)", "its CPU time", "run's wall time", "share", 0.05, "< 5%"),
+    ("create", f"updpack create, {big}", "updpack", "cp", "faster", 0.9, "≥ 0.9"),
+    ("create-tar", f"updpack create, {big}", "updpack", "tar -cf", "faster", 0.9, "≥ 0.9"),
+    ("extract", f"updpack extract, {big}", "updpack", "tar -xf", "faster", 0.9, "≥ 0.9"),
+    ("wine", f"the {big} package under Wine", "updater's run", "plain Win32 copy", "faster", 0.9, "≥ 0.9"),
+]
+
+def amount(row, v):
+    if row == "json-memory":
+        return f"{v / 1e6:.1f} MB"
+    return f"{v:.3f} s" if v >= 0.1 else f"{v * 1000:.1f} ms"
+
+def ratio(kind, ours, anchor):
+    if kind == "faster":
+        return anchor / ours
+    return ours / anchor
+
+print(f"{runs} runs; medians, [min–max] of each side and of the per-run ratios")
+header = ("row", "ours", "anchor", "ours", "anchor", "ratio", "goal", "")
+lines = []
+for key, title, ours_name, anchor_name, kind, limit, goal in rows:
+    ours, anchor = values[key]["ours"], values[key]["anchor"]
+    if not ours or not anchor:
+        continue
+    om, am = statistics.median(ours), statistics.median(anchor)
+    r = ratio(kind, om, am)
+    per_run = [ratio(kind, o, a) for o, a in zip(ours, anchor)]
+    met = r >= limit if kind == "faster" else (r < limit if kind == "share" else r <= limit)
+    shown = (lambda x: f"{x * 100:.1f}%") if kind == "share" else (lambda x: f"{x:.2f}×")
+    lines.append((title, ours_name, anchor_name,
+                  f"{amount(key, om)} [{amount(key, min(ours))}–{amount(key, max(ours))}]",
+                  f"{amount(key, am)} [{amount(key, min(anchor))}–{amount(key, max(anchor))}]",
+                  f"{shown(r)} [{shown(min(per_run))}–{shown(max(per_run))}]",
+                  goal, "met" if met else "MISSED"))
+widths = [max(len(str(x[i])) for x in lines + [header]) for i in range(len(header))]
+for line in [header] + lines:
+    print("  ".join(str(x).ljust(w) for x, w in zip(line, widths)).rstrip())
+PY
