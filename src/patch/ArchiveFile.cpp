@@ -4,6 +4,7 @@
 #include "patch/ArchiveFormat.h"
 #include "text/Conversion.h"
 
+#include <algorithm>
 #include <new>
 #include <span>
 #include <utility>
@@ -19,7 +20,11 @@ constexpr const char* kEntryNotCreated = "Archive Object が作成出来ませ�
 // name is split after its conversion to UTF-8, where a backslash is always a separator
 // (in code page 932 the byte 0x5C also ends some double-byte characters).
 CStringUTF8 InstallNameOf(const std::string& rawName) {
-    CStringUTF8 fullName(WideToUtf8(AnsiToWide(rawName)));
+    // Plain ASCII reads the same in every ANSI code page and in UTF-8: the common case
+    // skips both conversions.
+    const bool ascii = std::all_of(rawName.begin(), rawName.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    CStringUTF8 fullName(ascii ? rawName : WideToUtf8(AnsiToWide(rawName)));
     return fullName.GetFileName();
 }
 

@@ -95,9 +95,10 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
     if (fd == -1)
         return fail(errno);
 
-    // CreateFileW refuses a folder; so do we, or reading it would fail much later.
+    // CreateFileW refuses a folder; so do we, or reading it would fail much later. Only a
+    // read-only open can reach one: open() refuses write access to a folder (EISDIR).
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (access == O_RDONLY && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
         int err = S_ISDIR(info.st_mode) ? EISDIR : errno;
         ::close(fd);
         return fail(err);
