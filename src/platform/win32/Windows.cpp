@@ -5,10 +5,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,11 +37,17 @@ struct ModalRun {
 // waiting for the dialog's thread: the change is posted to the dialog, whose procedure
 // applies it. A sent message would hold the worker at every change until the dialog's
 // thread had woken up and painted, which on a busy or virtual machine costs more than
-// the copying itself. Posted changes keep their order, and a burst of them is painted
-// once. The worker waits only when too many are outstanding (a queue holds 10,000
-// posted messages at most).
+// the copying itself. Posted changes keep their order. The worker waits only when too
+// many are outstanding (a queue holds 10,000 posted messages at most).
+//
+// Each change takes effect in its control at once (its text, the bar's position), but a
+// changed control is drawn again at most every kRepaintMs: a 2 MiB chunk takes a few
+// milliseconds to copy, far less than the eye needs, and drawing after every one of
+// them would cost the dialog's thread more than a small share of the run.
 constexpr UINT kDeferredChange = WM_APP + 0x100;
 constexpr long kMaxOutstandingChanges = 256;
+constexpr UINT_PTR kRepaintTimer = 0x5652;
+constexpr UINT kRepaintMs = 40;
 
 struct DeferredChange {
     HWND control;
@@ -72,13 +80,35 @@ void Apply(const DeferredChange& change) {
     }
 }
 
-// On the dialog's thread.
-void ApplyDeferred(LPARAM lParam) {
+// Controls changed since they were last drawn; the dialog's thread only.
+std::vector<HWND> g_heldControls;
+
+// On the dialog's thread. A control's first change after it was drawn holds its drawing
+// (WM_SETREDRAW) until the repaint timer.
+void ApplyDeferred(HWND dialog, LPARAM lParam) {
     std::unique_ptr<DeferredChange> change(reinterpret_cast<DeferredChange*>(lParam));
+    if (std::find(g_heldControls.begin(), g_heldControls.end(), change->control) ==
+            g_heldControls.end() &&
+        ::SetTimer(dialog, kRepaintTimer, kRepaintMs, nullptr)) {
+        ::SendMessageW(change->control, WM_SETREDRAW, FALSE, 0);
+        g_heldControls.push_back(change->control);
+    }
     Apply(*change);
     if (--g_outstandingChanges < kMaxOutstandingChanges) {
         ::SetEvent(g_changeApplied);
     }
+}
+
+// Draws the held controls as they are now.
+void RepaintHeld(HWND dialog) {
+    ::KillTimer(dialog, kRepaintTimer);
+    for (HWND control : g_heldControls) {
+        if (::IsWindow(control)) {
+            ::SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+            ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        }
+    }
+    g_heldControls.clear();
 }
 
 // On the other thread: posts the change to the control's dialog, or applies it at once
@@ -101,8 +131,14 @@ void Defer(std::unique_ptr<DeferredChange> change) {
 
 INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kDeferredChange) {
-        ApplyDeferred(lParam);
+        ApplyDeferred(dialog, lParam);
         return TRUE;
+    }
+    if ((message == WM_TIMER && wParam == kRepaintTimer) || message == WM_NCDESTROY) {
+        RepaintHeld(dialog);
+        if (message == WM_TIMER) {
+            return TRUE;
+        }
     }
     if (message == WM_INITDIALOG) {
         ::SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
