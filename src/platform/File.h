@@ -57,9 +57,11 @@ public:
     // advances both; fewer only at the end of this file or when `failure` is set (the side
     // that failed; nothing is thrown). Where the system copies between files itself
     // (copy_file_range on Linux) the data stays in the kernel; otherwise it passes through
-    // `buffer`, which holds at least `count` bytes.
+    // `buffer`, which holds at least `count` bytes. `error`, when given, receives the
+    // failure's details.
     enum class CopyFailure { none, reading, writing };
-    uint32_t CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure);
+    uint32_t CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure,
+                    CFileException* error = nullptr);
 
     // Pushes written data through to the disk (FlushFileBuffers / fsync).
     virtual void Flush();
@@ -70,7 +72,7 @@ public:
 protected:
     // CopyTo through `buffer`: Read, then Write what was read.
     uint32_t CopyThroughBuffer(CFile& destination, uint32_t count, void* buffer,
-                               CopyFailure& failure);
+                               CopyFailure& failure, CFileException* error);
 
     intptr_t m_hFile; // HANDLE on Windows, descriptor elsewhere; -1 when closed
     CStringUTF8 m_strFileName;

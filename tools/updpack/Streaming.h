@@ -1,5 +1,6 @@
-// Copies between open files through one large buffer: never a whole file in memory, and
-// few enough system calls to run at the disk's speed.
+// Copies between open files in large chunks (in the kernel where it can, else through one
+// buffer): never a whole file in memory, and few enough system calls to run at the disk's
+// speed.
 #pragma once
 
 #include "Progress.h"

@@ -187,7 +187,8 @@ void CFile::SetLength(uint64_t length) {
         ThrowError(errno, m_strFileName);
 }
 
-uint32_t CFile::CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure) {
+uint32_t CFile::CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure,
+                       CFileException* error) {
     failure = CopyFailure::none;
     uint32_t copied = 0;
 #ifdef __linux__
@@ -211,5 +212,5 @@ uint32_t CFile::CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFai
         return copied;
     }
     return copied + CopyThroughBuffer(destination, count - copied,
-                                      static_cast<unsigned char*>(buffer), failure);
+                                      static_cast<unsigned char*>(buffer), failure, error);
 }

@@ -167,7 +167,8 @@ void CFile::SetLength(uint64_t length) {
         ThrowError(GetLastError(), m_strFileName);
 }
 
-uint32_t CFile::CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure) {
+uint32_t CFile::CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure,
+                       CFileException* error) {
     failure = CopyFailure::none;
-    return CopyThroughBuffer(destination, count, buffer, failure);
+    return CopyThroughBuffer(destination, count, buffer, failure, error);
 }
