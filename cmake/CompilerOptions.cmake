@@ -6,6 +6,11 @@ target_compile_options(varnel_options INTERFACE
   -Wall -Wextra
   $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-finput-charset=UTF-8 -fexec-charset=UTF-8>)
 
+# The string types keep virtual operations but a non-virtual destructor (no string is
+# ever deleted through a base pointer); clang warns wherever std::optional ends one.
+target_compile_options(varnel_options INTERFACE
+  $<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Wno-delete-non-abstract-non-virtual-dtor>)
+
 if(WIN32)
   # Unicode Win32 API, no min/max macros, Windows 7 and later.
   target_compile_definitions(varnel_options INTERFACE

@@ -6,9 +6,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,18 +33,19 @@ struct ModalRun {
 // --- control changes from another thread
 //
 // A thread that is not the dialog's (the update's worker) changes a control without
-// waiting for the dialog's thread: the change is posted to the dialog, whose procedure
-// applies it. A sent message would hold the worker at every change until the dialog's
-// thread had woken up and painted, which on a busy or virtual machine costs more than
-// the copying itself. Posted changes keep their order. The worker waits only when too
-// many are outstanding (a queue holds 10,000 posted messages at most).
+// waiting for the dialog's thread: the change joins a batch, and one posted message asks
+// the dialog's procedure to apply the whole batch in order. A sent message would hold the
+// worker at every change until the dialog's thread had woken up and painted, which on a
+// busy or virtual machine costs more than the copying itself. Changes made while a batch
+// waits join it (the bar and the percentage of one chunk wake the dialog's thread once).
+// The worker waits only when a batch has grown to kMaxBatch.
 //
-// Each change takes effect in its control at once (its text, the bar's position), but a
-// changed control is drawn again at most every kRepaintMs: a 2 MiB chunk takes a few
-// milliseconds to copy, far less than the eye needs, and drawing after every one of
-// them would cost the dialog's thread more than a small share of the run.
-constexpr UINT kDeferredChange = WM_APP + 0x100;
-constexpr long kMaxOutstandingChanges = 256;
+// Each change takes effect in its control when the batch is applied (its text, the bar's
+// position), but a changed control is drawn again at most every kRepaintMs: a 2 MiB chunk
+// takes a few milliseconds to copy, far less than the eye needs, and drawing after every
+// one of them would cost the dialog's thread more than a small share of the run.
+constexpr UINT kDeferredChanges = WM_APP + 0x100;
+constexpr size_t kMaxBatch = 256;
 constexpr UINT_PTR kRepaintTimer = 0x5652;
 constexpr UINT kRepaintMs = 40;
 
@@ -57,8 +57,11 @@ struct DeferredChange {
     std::wstring text;
 };
 
-std::atomic<long> g_outstandingChanges{0};
-HANDLE g_changeApplied = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+// The batch waiting for the dialog's thread, and whether its message is posted.
+std::mutex g_batchLock;
+std::vector<DeferredChange> g_batch;
+bool g_batchPosted = false;
+HANDLE g_batchTaken = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
 INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -85,17 +88,22 @@ std::vector<HWND> g_heldControls;
 
 // On the dialog's thread. A control's first change after it was drawn holds its drawing
 // (WM_SETREDRAW) until the repaint timer.
-void ApplyDeferred(HWND dialog, LPARAM lParam) {
-    std::unique_ptr<DeferredChange> change(reinterpret_cast<DeferredChange*>(lParam));
-    if (std::find(g_heldControls.begin(), g_heldControls.end(), change->control) ==
-            g_heldControls.end() &&
-        ::SetTimer(dialog, kRepaintTimer, kRepaintMs, nullptr)) {
-        ::SendMessageW(change->control, WM_SETREDRAW, FALSE, 0);
-        g_heldControls.push_back(change->control);
+void ApplyDeferred(HWND dialog) {
+    std::vector<DeferredChange> changes;
+    {
+        std::lock_guard<std::mutex> guard(g_batchLock);
+        changes.swap(g_batch);
+        g_batchPosted = false;
     }
-    Apply(*change);
-    if (--g_outstandingChanges < kMaxOutstandingChanges) {
-        ::SetEvent(g_changeApplied);
+    ::SetEvent(g_batchTaken);
+    for (const DeferredChange& change : changes) {
+        if (std::find(g_heldControls.begin(), g_heldControls.end(), change.control) ==
+                g_heldControls.end() &&
+            ::SetTimer(dialog, kRepaintTimer, kRepaintMs, nullptr)) {
+            ::SendMessageW(change.control, WM_SETREDRAW, FALSE, 0);
+            g_heldControls.push_back(change.control);
+        }
+        Apply(change);
     }
 }
 
@@ -111,27 +119,39 @@ void RepaintHeld(HWND dialog) {
     g_heldControls.clear();
 }
 
-// On the other thread: posts the change to the control's dialog, or applies it at once
-// when it cannot be posted.
-void Defer(std::unique_ptr<DeferredChange> change) {
-    while (g_outstandingChanges.load() >= kMaxOutstandingChanges) {
+// On the other thread: adds the change to the batch and posts the batch's message when
+// it is not posted yet. When the message cannot be posted, the batch is applied from
+// here, each change sent to the dialog's thread.
+void Defer(DeferredChange change) {
+    HWND dialog = ::GetAncestor(change.control, GA_ROOT);
+    for (;;) {
+        std::unique_lock<std::mutex> lock(g_batchLock);
+        if (g_batch.size() < kMaxBatch) {
+            g_batch.push_back(std::move(change));
+            if (g_batchPosted) {
+                return;
+            }
+            if (::PostMessageW(dialog, kDeferredChanges, 0, 0)) {
+                g_batchPosted = true;
+                return;
+            }
+            std::vector<DeferredChange> changes;
+            changes.swap(g_batch);
+            lock.unlock();
+            for (const DeferredChange& waiting : changes) {
+                Apply(waiting);
+            }
+            return;
+        }
+        lock.unlock();
         // The timeout only guards against a wake-up missed between the test and the wait.
-        ::WaitForSingleObject(g_changeApplied, 50);
+        ::WaitForSingleObject(g_batchTaken, 50);
     }
-    HWND dialog = ::GetAncestor(change->control, GA_ROOT);
-    ++g_outstandingChanges;
-    if (dialog &&
-        ::PostMessageW(dialog, kDeferredChange, 0, reinterpret_cast<LPARAM>(change.get()))) {
-        change.release();
-        return;
-    }
-    --g_outstandingChanges;
-    Apply(*change);
 }
 
 INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kDeferredChange) {
-        ApplyDeferred(dialog, lParam);
+    if (message == kDeferredChanges) {
+        ApplyDeferred(dialog);
         return TRUE;
     }
     if ((message == WM_TIMER && wParam == kRepaintTimer) || message == WM_NCDESTROY) {
@@ -216,7 +236,7 @@ bool CNativePlatform::IsWindowEnabled(WindowHandle window) {
 void CNativePlatform::SetWindowTextOf(WindowHandle window, const std::wstring& text) {
     HWND control = ToHwnd(window);
     if (IsDeferrable(control)) {
-        Defer(std::make_unique<DeferredChange>(DeferredChange{control, WM_SETTEXT, 0, 0, text}));
+        Defer(DeferredChange{control, WM_SETTEXT, 0, 0, text});
         return;
     }
     ::SetWindowTextW(control, text.c_str());
@@ -237,8 +257,7 @@ intptr_t CNativePlatform::SendWindowMessage(WindowHandle window, unsigned messag
     HWND control = ToHwnd(window);
     // The bar's position from the worker: its result (the old position) goes unused.
     if (message == PBM_SETPOS && IsDeferrable(control)) {
-        Defer(std::make_unique<DeferredChange>(
-            DeferredChange{control, message, wParam, lParam, std::wstring()}));
+        Defer(DeferredChange{control, message, wParam, lParam, std::wstring()});
         return 0;
     }
     return ::SendMessageW(control, message, wParam, lParam);
