@@ -4,6 +4,7 @@
 #include <process.h>
 
 #include "platform/NativePlatform.h"
+#include "platform/win32/ControlChanges.h"
 
 namespace {
 
@@ -17,7 +18,10 @@ struct ThreadStart {
 unsigned __stdcall RunThreadStart(void* context) {
     const ThreadStart start = *static_cast<ThreadStart*>(context);
     delete static_cast<ThreadStart*>(context);
-    return start.proc(start.arg);
+    const unsigned result = start.proc(start.arg);
+    // What the thread showed last reaches its dialog before the thread is seen ended.
+    PostPendingControlChanges();
+    return result;
 }
 
 } // namespace

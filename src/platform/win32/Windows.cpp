@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/NativePlatform.h"
+#include "platform/win32/ControlChanges.h"
 
 #include <commctrl.h>
 
@@ -33,19 +34,22 @@ struct ModalRun {
 // --- control changes from another thread
 //
 // A thread that is not the dialog's (the update's worker) changes a control without
-// waiting for the dialog's thread: the change joins a batch, and one posted message asks
-// the dialog's procedure to apply the whole batch in order. A sent message would hold the
-// worker at every change until the dialog's thread had woken up and painted, which on a
-// busy or virtual machine costs more than the copying itself. Changes made while a batch
-// waits join it (the bar and the percentage of one chunk wake the dialog's thread once).
-// The worker waits only when a batch has grown to kMaxBatch.
+// waiting for the dialog's thread: the change joins a batch, which the dialog's procedure
+// applies in order. A sent message would hold the worker at every change until the
+// dialog's thread had woken up and painted, which on a busy or virtual machine costs more
+// than the copying itself. The first change after a quiet spell posts a message for the
+// batch; while changes keep coming, the dialog's repaint timer takes the batch every
+// kRepaintMs, and the worker posts again only when a batch reaches kPostAt. It waits only
+// when a batch has grown to kMaxBatch. When the thread ends, what it left is posted
+// (PostPendingControlChanges), so the dialog shows the final state before it goes on.
 //
-// Each change takes effect in its control when the batch is applied (its text, the bar's
-// position), but a changed control is drawn again at most every kRepaintMs: a 2 MiB chunk
-// takes a few milliseconds to copy, far less than the eye needs, and drawing after every
-// one of them would cost the dialog's thread more than a small share of the run.
+// Every change thus reaches its control within kRepaintMs, and a changed control is drawn
+// again at most that often: a 2 MiB chunk takes a few milliseconds to copy, far less than
+// the eye needs, and waking and drawing after every one of them would cost the dialog's
+// thread more than a small share of the run.
 constexpr UINT kDeferredChanges = WM_APP + 0x100;
 constexpr size_t kMaxBatch = 256;
+constexpr size_t kPostAt = 64;
 constexpr UINT_PTR kRepaintTimer = 0x5652;
 constexpr UINT kRepaintMs = 40;
 
@@ -60,7 +64,9 @@ struct DeferredChange {
 // The batch waiting for the dialog's thread, and whether its message is posted.
 std::mutex g_batchLock;
 std::vector<DeferredChange> g_batch;
+HWND g_batchDialog = nullptr;
 bool g_batchPosted = false;
+bool g_collecting = false;
 HANDLE g_batchTaken = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
 INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -83,33 +89,25 @@ void Apply(const DeferredChange& change) {
     }
 }
 
-// Controls changed since they were last drawn; the dialog's thread only.
+// Controls changed since they were last drawn, and whether the repaint timer runs; the
+// dialog's thread only.
 std::vector<HWND> g_heldControls;
+bool g_timerRunning = false;
 
-// On the dialog's thread. A control's first change after it was drawn holds its drawing
-// (WM_SETREDRAW) until the repaint timer.
-void ApplyDeferred(HWND dialog) {
+// Takes the waiting batch. While the repaint timer runs, it collects the next batch at
+// its tick (g_collecting): the worker then posts only when a batch grows large. A tick
+// that finds nothing lets the timer stop.
+std::vector<DeferredChange> TakeBatch(bool atTick) {
+    std::lock_guard<std::mutex> guard(g_batchLock);
     std::vector<DeferredChange> changes;
-    {
-        std::lock_guard<std::mutex> guard(g_batchLock);
-        changes.swap(g_batch);
-        g_batchPosted = false;
-    }
-    ::SetEvent(g_batchTaken);
-    for (const DeferredChange& change : changes) {
-        if (std::find(g_heldControls.begin(), g_heldControls.end(), change.control) ==
-                g_heldControls.end() &&
-            ::SetTimer(dialog, kRepaintTimer, kRepaintMs, nullptr)) {
-            ::SendMessageW(change.control, WM_SETREDRAW, FALSE, 0);
-            g_heldControls.push_back(change.control);
-        }
-        Apply(change);
-    }
+    changes.swap(g_batch);
+    g_batchPosted = false;
+    g_collecting = g_timerRunning && !(atTick && changes.empty());
+    return changes;
 }
 
 // Draws the held controls as they are now.
-void RepaintHeld(HWND dialog) {
-    ::KillTimer(dialog, kRepaintTimer);
+void RepaintHeld() {
     for (HWND control : g_heldControls) {
         if (::IsWindow(control)) {
             ::SendMessageW(control, WM_SETREDRAW, TRUE, 0);
@@ -119,8 +117,43 @@ void RepaintHeld(HWND dialog) {
     g_heldControls.clear();
 }
 
-// On the other thread: adds the change to the batch and posts the batch's message when
-// it is not posted yet. When the message cannot be posted, the batch is applied from
+void StopRepaintTimer(HWND dialog) {
+    if (g_timerRunning) {
+        ::KillTimer(dialog, kRepaintTimer);
+        g_timerRunning = false;
+    }
+    std::lock_guard<std::mutex> guard(g_batchLock);
+    g_collecting = false;
+}
+
+// On the dialog's thread, for the batch's message or the repaint timer's tick. A
+// control's first change after it was drawn holds its drawing (WM_SETREDRAW) until the
+// next tick.
+void ApplyBatch(HWND dialog, bool atTick) {
+    if (!atTick && !g_timerRunning) {
+        g_timerRunning = ::SetTimer(dialog, kRepaintTimer, kRepaintMs, nullptr) != 0;
+    }
+    const std::vector<DeferredChange> changes = TakeBatch(atTick);
+    ::SetEvent(g_batchTaken);
+    for (const DeferredChange& change : changes) {
+        if (g_timerRunning && std::find(g_heldControls.begin(), g_heldControls.end(),
+                                        change.control) == g_heldControls.end()) {
+            ::SendMessageW(change.control, WM_SETREDRAW, FALSE, 0);
+            g_heldControls.push_back(change.control);
+        }
+        Apply(change);
+    }
+    if (atTick) {
+        RepaintHeld();
+        if (changes.empty()) {
+            StopRepaintTimer(dialog);
+        }
+    }
+}
+
+// On the other thread: adds the change to the batch. The batch's message is posted when
+// nothing will take the batch otherwise (no message posted, no timer collecting) or when
+// it has grown to kPostAt. When the message cannot be posted, the batch is applied from
 // here, each change sent to the dialog's thread.
 void Defer(DeferredChange change) {
     HWND dialog = ::GetAncestor(change.control, GA_ROOT);
@@ -128,7 +161,8 @@ void Defer(DeferredChange change) {
         std::unique_lock<std::mutex> lock(g_batchLock);
         if (g_batch.size() < kMaxBatch) {
             g_batch.push_back(std::move(change));
-            if (g_batchPosted) {
+            g_batchDialog = dialog;
+            if (g_batchPosted || (g_collecting && g_batch.size() < kPostAt)) {
                 return;
             }
             if (::PostMessageW(dialog, kDeferredChanges, 0, 0)) {
@@ -149,16 +183,26 @@ void Defer(DeferredChange change) {
     }
 }
 
+} // namespace
+
+void PostPendingControlChanges() {
+    std::lock_guard<std::mutex> guard(g_batchLock);
+    if (!g_batch.empty() && !g_batchPosted && g_batchDialog &&
+        ::PostMessageW(g_batchDialog, kDeferredChanges, 0, 0)) {
+        g_batchPosted = true;
+    }
+}
+
+namespace {
+
 INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kDeferredChanges) {
-        ApplyDeferred(dialog);
+    if (message == kDeferredChanges || (message == WM_TIMER && wParam == kRepaintTimer)) {
+        ApplyBatch(dialog, message == WM_TIMER);
         return TRUE;
     }
-    if ((message == WM_TIMER && wParam == kRepaintTimer) || message == WM_NCDESTROY) {
-        RepaintHeld(dialog);
-        if (message == WM_TIMER) {
-            return TRUE;
-        }
+    if (message == WM_NCDESTROY) {
+        RepaintHeld();
+        StopRepaintTimer(dialog);
     }
     if (message == WM_INITDIALOG) {
         ::SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
