@@ -61,18 +61,6 @@ void CheckText(const std::wstring& actual, const std::wstring& expected, const c
           std::string(what) + ": \"" + Utf8(actual) + "\", expected \"" + Utf8(expected) + "\"");
 }
 
-std::wstring WindowsPath(std::wstring path) {
-    if (!path.empty() && path[0] == L'/') {
-        path = L"Z:" + path;
-    }
-    for (wchar_t& c : path) {
-        if (c == L'/') {
-            c = L'\\';
-        }
-    }
-    return path;
-}
-
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
     std::ofstream(std::filesystem::path(path), std::ios::binary)
         .write(bytes.data(), std::streamsize(bytes.size()));

@@ -1,5 +1,7 @@
 #include "WindowProbe.h"
 
+#include <algorithm>
+
 bool PollUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
     for (;;) {
@@ -83,4 +85,12 @@ bool PressButton(HWND dialog, int id) {
     }
     DWORD_PTR ignored = 0;
     return ::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
+}
+
+std::wstring WindowsPath(std::wstring path) {
+    if (!path.empty() && path[0] == L'/') {
+        path = L"Z:" + path;
+    }
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
 }

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// A Unix path (from the calling script) as a Z: path; Windows paths stay as they are.
+std::wstring WindowsPath(std::wstring path);
+
 // Polls `condition` until it holds or `timeoutMs` has passed; returns the last result.
 bool PollUntil(const std::function<bool()>& condition, DWORD timeoutMs);
 

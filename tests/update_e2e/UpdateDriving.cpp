@@ -7,14 +7,6 @@
 
 #include <algorithm>
 
-std::wstring WindowsPath(std::wstring path) {
-    if (!path.empty() && path[0] == L'/') {
-        path = L"Z:" + path;
-    }
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    return path;
-}
-
 HWND WaitForWindow(const CUpdaterProcess& process, bool updateDialog, HWND besides,
                    DWORD timeoutMs) {
     HWND found = nullptr;

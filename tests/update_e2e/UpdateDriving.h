@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-// A Unix path (from the calling script) as a Z: path; Windows paths stay as they are.
-std::wstring WindowsPath(std::wstring path);
-
 // The first visible dialog of `process` that is (or, with `updateDialog` false, is not)
 // the update dialog and is not `besides`; null once the process ends or time is up.
 HWND WaitForWindow(const CUpdaterProcess& process, bool updateDialog, HWND besides,

@@ -71,14 +71,17 @@ HANDLE g_batchTaken = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
 INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// A control of one of our dialogs, owned by another thread: its changes can be deferred.
-bool IsDeferrable(HWND control) {
+// The dialog of ours that owns `control` when another thread owns it, so that the
+// control's changes can be deferred to that dialog; null otherwise.
+HWND DeferringDialogOf(HWND control) {
     if (!control || ::GetWindowThreadProcessId(control, nullptr) == ::GetCurrentThreadId()) {
-        return false;
+        return nullptr;
     }
     HWND dialog = ::GetAncestor(control, GA_ROOT);
-    return dialog && IsDialogWindow(dialog) &&
-           ::GetWindowLongPtrW(dialog, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(ModalDialogProc);
+    const bool ours =
+        dialog && IsDialogWindow(dialog) &&
+        ::GetWindowLongPtrW(dialog, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(ModalDialogProc);
+    return ours ? dialog : nullptr;
 }
 
 void Apply(const DeferredChange& change) {
@@ -155,8 +158,7 @@ void ApplyBatch(HWND dialog, bool atTick) {
 // nothing will take the batch otherwise (no message posted, no timer collecting) or when
 // it has grown to kPostAt. When the message cannot be posted, the batch is applied from
 // here, each change sent to the dialog's thread.
-void Defer(DeferredChange change) {
-    HWND dialog = ::GetAncestor(change.control, GA_ROOT);
+void Defer(HWND dialog, DeferredChange change) {
     for (;;) {
         std::unique_lock<std::mutex> lock(g_batchLock);
         if (g_batch.size() < kMaxBatch) {
@@ -279,8 +281,8 @@ bool CNativePlatform::IsWindowEnabled(WindowHandle window) {
 
 void CNativePlatform::SetWindowTextOf(WindowHandle window, const std::wstring& text) {
     HWND control = ToHwnd(window);
-    if (IsDeferrable(control)) {
-        Defer(DeferredChange{control, WM_SETTEXT, 0, 0, text});
+    if (HWND dialog = DeferringDialogOf(control)) {
+        Defer(dialog, DeferredChange{control, WM_SETTEXT, 0, 0, text});
         return;
     }
     ::SetWindowTextW(control, text.c_str());
@@ -300,8 +302,9 @@ intptr_t CNativePlatform::SendWindowMessage(WindowHandle window, unsigned messag
                                             intptr_t lParam) {
     HWND control = ToHwnd(window);
     // The bar's position from the worker: its result (the old position) goes unused.
-    if (message == PBM_SETPOS && IsDeferrable(control)) {
-        Defer(DeferredChange{control, message, wParam, lParam, std::wstring()});
+    HWND dialog = message == PBM_SETPOS ? DeferringDialogOf(control) : nullptr;
+    if (dialog) {
+        Defer(dialog, DeferredChange{control, message, wParam, lParam, std::wstring()});
         return 0;
     }
     return ::SendMessageW(control, message, wParam, lParam);
