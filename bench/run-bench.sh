@@ -78,6 +78,13 @@ seconds() {
   echo "$(((end - start) / 1000))e-6"
 }
 fresh() { rm -rf "$1"; sync; mkdir -p "$1"; }
+# On this kind of virtual machine, memory freed a moment ago is still backed by the host
+# and fast to fill again; a few seconds later the host has taken it back and every new
+# page costs a fault there. The Wine rows start at different times after their output was
+# removed (the updater first starts Wine and its dialog), so both sides wait until the
+# freed memory is gone: a plain copy run at once after the removal is up to 2x faster
+# than the same copy run 5 s later.
+settle() { sync; sleep 5; }
 
 # native_game DIR: an installed game for the native run: SystemInfo.json and an empty
 # uninstall list.
@@ -172,7 +179,7 @@ if [ "$wine" = 1 ]; then
     fresh "$work/wine/game"
     sample_game_install "$work/wine/game" 1.00 game.exe
     [ "$run" = 1 ] && sample_game_register "$title" "$work/wine/game"
-    sync
+    settle
     line="$("$WINE64" "$driver" "$work/wine/pkg/VarnelUpdate.exe" - drive | grep '^run: ' || true)"
     if [ -z "$line" ]; then
       echo "run-bench: the updater's run under Wine did not complete" >&2
@@ -185,6 +192,7 @@ if [ "$wine" = 1 ]; then
     record dialog ours "$cpu"
     record dialog anchor "$wall"
     fresh "$out/wine-copy"
+    settle
     line="$("$WINE64" "$plain_copy" "$data/big/big.bin" "$out/wine-copy/big.bin")"
     record wine anchor "$(awk '{ print $2 }' <<<"$line")"
   done

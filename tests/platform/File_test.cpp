@@ -118,4 +118,20 @@ TEST_F(FileTest, ShareCompatibilityIsExclusiveOnWindows) {
 }
 #endif
 
+#ifdef _WIN32
+// A new file is made without emptying it first; a file that is already there still goes
+// through the emptying open, with its own failures.
+TEST_F(FileTest, CreateOverAFileInUseFailsAndLeavesIt) {
+    WriteBytes(m_path, "in use");
+    CFile holder;
+    ASSERT_TRUE(holder.Open(m_path, CFile::modeRead));
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(m_path, CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_EQ(error.m_cause, CFileException::accessDenied);
+    holder.Close();
+    EXPECT_EQ(ReadBytes(m_path), "in use");
+}
+#endif
+
 } // namespace

@@ -91,8 +91,17 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
     if (flags & modeCreate)
         creation = (flags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
 
-    HANDLE handle = CreateFileW(path.GetWideText(), access, share, nullptr, creation,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file that does not exist yet is made without emptying it. Under Wine on ext4 the
+    // emptying marks the file as replaced, so closing it pushes all its data to the disk,
+    // and the next flush of any file on that disk waits for it. Whatever fails here is
+    // tried (and reported) as before.
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (creation == CREATE_ALWAYS)
+        handle = CreateFileW(path.GetWideText(), access, share, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        handle = CreateFileW(path.GetWideText(), access, share, nullptr, creation,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD err = GetLastError();
         if (error)
