@@ -147,6 +147,21 @@ TEST_F(UpdpackCreate, UpdaterIsCopiedBeside) {
     EXPECT_EQ(ReadBytes(PackageFile("VarnelUpdate.exe")), "MZ fake program");
 }
 
+TEST_F(UpdpackCreate, SyncedPackageIsTheSame) {
+    Put("a.txt", "a");
+    Put("data/b.bin", std::string(3 << 20, 'b'));
+    PutFile(m_temp, "build/VarnelUpdate.exe", "MZ fake program");
+    const std::vector<std::string> updater = {"--updater", m_temp / "build/VarnelUpdate.exe"};
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package(), updater)).exitCode, 0);
+    std::vector<std::string> synced = updater;
+    synced.push_back("--sync");
+    const CUpdpackRun run = RunTool(CreateArgs(Source(), m_temp / "synced", synced));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : {"update.dat", "update.sc", "VarnelUpdate.exe"})
+        EXPECT_EQ(ReadBytes(m_temp / ("synced/" + std::string(name))), ReadBytes(PackageFile(name)))
+            << name;
+}
+
 TEST_F(UpdpackCreate, ProgressBarOnlyOnATerminal) {
     Put("a.txt", std::string(1000, 'a'));
     std::vector<std::string> args = CreateArgs(Source(), Package());

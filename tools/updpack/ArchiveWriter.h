@@ -9,6 +9,7 @@
 #include <string>
 
 // `target` is a new file (UTF-8 path). A source file whose length changed since it was
-// planned fails the write (CToolError), as do read and write errors.
+// planned fails the write (CToolError), as do read and write errors. With `syncToDisk` the
+// data is on the disk when this returns.
 void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer& streamer,
-                  CProgress& progress);
+                  CProgress& progress, bool syncToDisk);

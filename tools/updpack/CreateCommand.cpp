@@ -30,6 +30,8 @@ Options:
                      relative to the source folder, '/' or '\' between folders
   --code-page N      the players' Windows code page for stored names (default 932)
   --updater FILE     copy this updater executable into the package folder
+  --sync             have every file on the disk before the package takes its
+                     place, so that not even a power failure leaves a damaged one
   --no-progress      no progress bar, even on a terminal
   --help             this text
 
@@ -42,6 +44,9 @@ over 255 bytes, a name Windows would not keep (empty, "." or "..", < > : " / \ |
 a device name such as CON or COM1, a trailing dot or space), two files that would
 install under one name (data\a.txt and sound\A.TXT), a package of 4 GiB or more, a
 missing or unreadable MUTEX, TITLE or VERSION.
+
+The files are written under temporary names and renamed into place at the end, so a
+refused or interrupted create leaves the package folder as it was.
 )";
 
 std::string ReadSmallFile(const std::string& path) {
@@ -57,13 +62,14 @@ std::string ReadSmallFile(const std::string& path) {
     return text;
 }
 
-void WriteSmallFile(const std::string& path, const std::string& bytes) {
+void WriteSmallFile(const std::string& path, const std::string& bytes, bool syncToDisk) {
     CFile file;
     CFileException error;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite, &error))
         Fail(kExitIoError, "cannot create " + path + ": " + error.GetErrorMessage().GetText());
     file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file.Flush();
+    if (syncToDisk)
+        file.Flush();
     file.Close();
 }
 
@@ -79,7 +85,7 @@ bool IsInside(const fs::path& inner, const fs::path& outer) {
 
 void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
     const COptions options(args, {"mutex", "title", "version", "list", "code-page", "updater"},
-                           {"no-progress", "help"});
+                           {"no-progress", "sync", "help"});
     if (options.Has("help")) {
         context.out << kCreateHelp;
         return;
@@ -111,14 +117,15 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
         updaterName = PathToUtf8(PathFromUtf8(*updater).filename());
     }
 
+    const bool syncToDisk = options.Has("sync");
     CStagedFiles output(packageFolder);
     CStreamer streamer;
     {
         CProgress progress(context.err, context.terminal && !options.Has("no-progress"),
                            "update.dat", plan.archiveBytes);
-        WriteArchive(plan, output.Stage("update.dat"), streamer, progress);
+        WriteArchive(plan, output.Stage("update.dat"), streamer, progress, syncToDisk);
     }
-    WriteSmallFile(output.Stage("update.sc"), EncodeUpdateScript(settings));
+    WriteSmallFile(output.Stage("update.sc"), EncodeUpdateScript(settings), syncToDisk);
     if (!updaterName.empty()) {
         const std::string target = output.Stage(updaterName);
         CFile from, to;
@@ -131,7 +138,8 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
                  "cannot create " + target + ": " + error.GetErrorMessage().GetText());
         CProgress quiet(context.err, false, "", 0);
         streamer.Copy(from, to, from.GetLength(), quiet);
-        to.Flush();
+        if (syncToDisk)
+            to.Flush();
         to.Close();
     }
     output.Commit();
