@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <new>
 #include <span>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -20,12 +21,20 @@ constexpr const char* kEntryNotCreated = "Archive Object が作成出来ませ�
 // name is split after its conversion to UTF-8, where a backslash is always a separator
 // (in code page 932 the byte 0x5C also ends some double-byte characters).
 CStringUTF8 InstallNameOf(const std::string& rawName) {
-    // Plain ASCII reads the same in every ANSI code page and in UTF-8: the common case
-    // skips both conversions.
-    const bool ascii = std::all_of(rawName.begin(), rawName.end(),
+    // Plain ASCII reads the same in every ANSI code page and in UTF-8, and a stored name
+    // (at most 255 bytes) always fits GetFileName's limits: the common case takes the
+    // part behind the drive and the last separator directly, as GetFileName would.
+    std::string_view name(rawName.c_str());
+    const bool ascii = std::all_of(name.begin(), name.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    CStringUTF8 fullName(ascii ? rawName : WideToUtf8(AnsiToWide(rawName)));
-    return fullName.GetFileName();
+    if (!ascii)
+        return CStringUTF8(WideToUtf8(AnsiToWide(rawName))).GetFileName();
+    if (name.size() >= 2 && name[1] == ':')
+        name.remove_prefix(2);
+    const size_t separator = name.find_last_of("\\/");
+    if (separator != std::string_view::npos)
+        name.remove_prefix(separator + 1);
+    return CStringUTF8(std::string(name));
 }
 
 } // namespace
@@ -98,7 +107,8 @@ void CArchiveFile::ReadIndex() {
 
         CArchiveEntry* added = entry.get();
         m_entries.push_back(std::move(entry));
-        m_entryMap.try_emplace(added->fileName, added);
+        // Packages are usually stored in name order, where the end is the right place.
+        m_entryMap.try_emplace(m_entryMap.end(), added->fileName, added);
         position += archive::RecordBytes(added->nameLength);
     }
 }

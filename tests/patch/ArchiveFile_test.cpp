@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -141,6 +142,43 @@ TEST_F(ArchiveFileTest, FoldersAndDrivesAreDroppedAndTheFirstNameWins) {
     EXPECT_EQ(m_archive.FindEntry("a.txt"), m_archive.m_entries[0].get());
     EXPECT_EQ(m_archive.FindEntry("b.txt"), m_archive.m_entries[3].get());
     EXPECT_EQ(m_archive.FindEntry("c.txt"), nullptr);
+}
+
+// Plain ASCII names are cut without the string type's path splitting; the result must be
+// the same. The names are out of order, and some repeat, for the index as well.
+TEST_F(ArchiveFileTest, AsciiNamesAreCutAsGetFileNameCutsThem) {
+    const std::vector<std::string> names = {"z.txt",
+                                            "C:",
+                                            "C:\\",
+                                            "a:b\\c.dat",
+                                            "..\\up.txt",
+                                            "dir\\",
+                                            ".hidden",
+                                            "a.b.c",
+                                            "\\\\srv\\share\\f",
+                                            "x/",
+                                            "mixed/sep\\m.bin",
+                                            "trailing.",
+                                            "1:",
+                                            ":colon",
+                                            "z.txt",
+                                            "sub/z.txt",
+                                            std::string(255, 'n')};
+    std::string records;
+    for (const std::string& name : names)
+        records += TestRecord(name, 0, 0, 4);
+    ASSERT_TRUE(Open(TestHeader(records)));
+    ASSERT_EQ(m_archive.m_entries.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        CStringUTF8 raw(names[i]);
+        const std::string expected = raw.GetFileName().GetText();
+        EXPECT_EQ(FileNameOf(i), expected) << names[i];
+        size_t first = 0;
+        while (CStringUTF8(names[first]).GetFileName().GetText() != expected)
+            ++first;
+        EXPECT_EQ(m_archive.FindEntry(expected.c_str()), m_archive.m_entries[first].get())
+            << names[i];
+    }
 }
 
 TEST_F(ArchiveFileTest, LetterCaseMakesDifferentKeys) {
