@@ -10,6 +10,7 @@
 #include "app/UnexpectedFailure.h"
 #include "app/VarnelApp.h"
 #include "patch/ArchiveFile.h"
+#include "patch/ArchiveFormat.h"
 #include "patch/CopyProgress.h"
 #include "patch/InstallName.h"
 #include "patch/UninstallList.h"
@@ -68,6 +69,9 @@ private:
     std::vector<unsigned char> m_buffer;
     uint32_t m_total = 0;
     uint32_t m_done = 0;
+    // Where the archive stands: behind the header after opening, then behind each chunk.
+    // Entries stored one after the other need no seek (one system call less per file).
+    uint64_t m_archivePosition = 0;
 };
 
 void ShowFailure(CStringUTF8 text) noexcept {
@@ -144,16 +148,20 @@ void CUpdateRun::OpenUpdateArchive() {
         CStringUTF8 name(outside->fileName);
         Stop(CStringUTF8(msg::kReadFailed, name.GetText()));
     }
+    m_archivePosition = archive::kSizeWordBytes + uint64_t(m_archive.GetHeaderSize());
 }
 
 void CUpdateRun::InstallEntry(const CArchiveEntry& entry) {
     CStringUTF8 fileName(entry.fileName);
     // Each entry's own offset: a later entry of a repeated name has data of its own.
-    uint64_t position = 0;
-    try {
-        position = m_archive.Seek(entry.offset, CFile::begin);
-    } catch (const CFileException&) {
-        position = 0;
+    uint64_t position = entry.offset;
+    if (position != m_archivePosition) {
+        try {
+            position = m_archive.Seek(entry.offset, CFile::begin);
+        } catch (const CFileException&) {
+            position = 0;
+        }
+        m_archivePosition = position;
     }
     // Position 0 holds the header's size word, never an entry's data.
     if (position == 0) {
@@ -210,6 +218,7 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
         }
         written += count;
         m_done += count;
+        m_archivePosition += count;
         ShowFileProgress(written, entry.size);
         DispatchOwnMessages();
     }

@@ -71,6 +71,23 @@ TEST(UpdateRun, EntriesOfOneNameAreEachReadFromTheirOwnOffset) {
                                         bench.InstallPrefix() + "a.txt"}));
 }
 
+// Data stored out of header order, or shared by two entries: each entry is read from its
+// recorded offset, wherever the previous one left the archive.
+TEST(UpdateRun, DataIsReadFromTheRecordedOffsetInAnyOrder) {
+    // Three records of 5-byte names: the data starts at 4 + 3 * 18 = 58.
+    const uint32_t start = 58;
+    CUpdateBench bench;
+    bench.WriteArchive({{"a.txt", "AAAA", start + 4, 6u},
+                        {"b.txt", "BBBBBB", start, 4u},
+                        {"c.txt", "", start, 4u}});
+    bench.RunUpdate();
+
+    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
+    EXPECT_EQ(ReadFileBytes(bench.game / "a.txt"), "BBBBBB");
+    EXPECT_EQ(ReadFileBytes(bench.game / "b.txt"), "AAAA");
+    EXPECT_EQ(ReadFileBytes(bench.game / "c.txt"), "AAAA");
+}
+
 TEST(UpdateRun, NamesThatAreNotPlainFilesAreRefusedBeforeCreation) {
     const struct {
         std::string rawName;
