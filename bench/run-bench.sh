@@ -85,6 +85,9 @@ fresh() { rm -rf "$1"; sync; mkdir -p "$1"; }
 # freed memory is gone: a plain copy run at once after the removal is up to 2x faster
 # than the same copy run 5 s later.
 settle() { sync; sleep 5; }
+# The machine may drop page cache that has not been read for a minute (a reclaim daemon
+# watches memory), so each measurement's input is read once, untimed, right before it.
+warm() { cat "$@" >/dev/null; }
 
 # native_game DIR: an installed game for the native run: SystemInfo.json and an empty
 # uninstall list.
@@ -97,6 +100,7 @@ native_game() {
 # patch_run ROW PACKAGE: the native update run into a fresh game, timed inside.
 patch_run() {
   native_game "$out/game"
+  warm "$2/update.dat"
   local line
   line="$("$bench_update" run "$2" "$out/game" "Bench $1")"
   record "$1" ours "$(awk '{ print $2 }' <<<"$line")"
@@ -128,31 +132,39 @@ for ((run = 1; run <= runs; run++)); do
   # One 1 GiB entry: the update run against cp.
   patch_run big "$data/pkg-big"
   fresh "$out/cp"
+  warm "$data/big/big.bin"
   record big anchor "$(seconds cp "$data/big/big.bin" "$out/cp/big.bin")"
 
   # Many entries: the update run against tar -xf of the same files.
   for set in small medium; do
     patch_run "$set" "$data/pkg-$set"
     fresh "$out/tar"
+    warm "$data/$set.tar"
     record "$set" anchor "$(seconds tar -xf "$data/$set.tar" -C "$out/tar")"
   done
 
   # Reading the header of 100,000 entries against listing a tar of the same names.
+  warm "$data/pkg-names/update.dat" "$data/names.tar"
   record names ours "$(seconds "$bench_update" open "$data/pkg-names/update.dat")"
   record names anchor "$(seconds tar -tf "$data/names.tar")"
 
   # The package builder against cp and tar on the 1 GiB file.
   rm -rf "$out/pkg" && sync
+  warm "$data/big/big.bin"
   record create ours "$(seconds "$updpack" create --no-progress --mutex VarnelBench-c \
     --title "Bench c" --version 1.01 "$data/big" "$out/pkg")"
   fresh "$out/cp"
+  warm "$data/big/big.bin"
   record create anchor "$(seconds cp "$data/big/big.bin" "$out/cp/big.bin")"
   rm -f "$out/big.tar" && sync
+  warm "$data/big/big.bin"
   record create-tar ours "$(awk -F'\t' '$1 == "create" && $2 == "ours" { v = $3 } END { print v }' "$results")"
   record create-tar anchor "$(seconds tar -cf "$out/big.tar" -C "$data/big" .)"
   fresh "$out/extract"
+  warm "$data/pkg-big/update.dat"
   record extract ours "$(seconds "$updpack" extract "$data/pkg-big/update.dat" "$out/extract")"
   fresh "$out/extract"
+  warm "$data/big.tar"
   record extract anchor "$(seconds tar -xf "$data/big.tar" -C "$out/extract")"
   rm -rf "$out/pkg" "$out/big.tar" "$out/extract" "$out/cp"
 done
@@ -180,6 +192,7 @@ if [ "$wine" = 1 ]; then
     sample_game_install "$work/wine/game" 1.00 game.exe
     [ "$run" = 1 ] && sample_game_register "$title" "$work/wine/game"
     settle
+    warm "$work/wine/pkg/update.dat"
     line="$("$WINE64" "$driver" "$work/wine/pkg/VarnelUpdate.exe" - drive | grep '^run: ' || true)"
     if [ -z "$line" ]; then
       echo "run-bench: the updater's run under Wine did not complete" >&2
@@ -193,6 +206,7 @@ if [ "$wine" = 1 ]; then
     record dialog anchor "$wall"
     fresh "$out/wine-copy"
     settle
+    warm "$data/big/big.bin"
     line="$("$WINE64" "$plain_copy" "$data/big/big.bin" "$out/wine-copy/big.bin")"
     record wine anchor "$(awk '{ print $2 }' <<<"$line")"
   done
