@@ -34,24 +34,29 @@ struct ModalRun {
 // --- control changes from another thread
 //
 // A thread that is not the dialog's (the update's worker) changes a control without
-// waiting for the dialog's thread: the change joins a batch, which the dialog's procedure
-// applies in order. A sent message would hold the worker at every change until the
-// dialog's thread had woken up and painted, which on a busy or virtual machine costs more
-// than the copying itself. The first change after a quiet spell posts a message for the
-// batch; while changes keep coming, the dialog's repaint timer takes the batch every
-// kRepaintMs, and the worker posts again only when a batch reaches kPostAt. It waits only
-// when a batch has grown to kMaxBatch. When the thread ends, what it left is posted
-// (PostPendingControlChanges), so the dialog shows the final state before it goes on.
+// waiting for the dialog's thread: the change joins a batch for the dialog's procedure. A
+// sent message would hold the worker at every change until the dialog's thread had woken
+// up and painted, which on a busy or virtual machine costs more than the copying itself.
 //
-// Every change thus reaches its control within kRepaintMs, and a changed control is drawn
-// again at most that often: a 2 MiB chunk takes a few milliseconds to copy, far less than
-// the eye needs, and waking and drawing after every one of them would cost the dialog's
-// thread more than a small share of the run.
+// The dialog's thread applies the changes at the tick of its repaint timer, every
+// kRepaintMs: of several changes to one control only the last, and only when it changes
+// what the control shows. Each control is thus drawn at most once a tick: a 2 MiB chunk
+// takes a few milliseconds to copy, far less than the eye needs, and drawing after every
+// one would cost the dialog's thread more than a small share of the run (under Wine each
+// drawing is dozens of server round trips).
+//
+// The first change after a quiet spell posts a message that starts the timer; while the
+// timer runs, the worker posts again only when a batch reaches kPostAt, so that the
+// dialog's thread takes it in, and it waits only when a batch has grown to kMaxBatch.
+// When the worker's thread ends, what it left is posted as final
+// (PostPendingControlChanges) and applied at once, so the dialog shows the final state
+// before it goes on.
 constexpr UINT kDeferredChanges = WM_APP + 0x100;
+constexpr WPARAM kFinalChanges = 1;
 constexpr size_t kMaxBatch = 256;
 constexpr size_t kPostAt = 64;
 constexpr UINT_PTR kRepaintTimer = 0x5652;
-constexpr UINT kRepaintMs = 40;
+constexpr UINT kRepaintMs = 50;
 
 struct DeferredChange {
     HWND control;
@@ -92,10 +97,47 @@ void Apply(const DeferredChange& change) {
     }
 }
 
-// Controls changed since they were last drawn, and whether the repaint timer runs; the
-// dialog's thread only.
-std::vector<HWND> g_heldControls;
+// Whether the control already shows what the change would set (the dialog's thread
+// only: both questions are answered in this process).
+bool ChangesNothing(const DeferredChange& change) {
+    if (change.message == WM_SETTEXT) {
+        const int length = ::GetWindowTextLengthW(change.control);
+        if (length != static_cast<int>(change.text.size())) {
+            return false;
+        }
+        std::wstring current(static_cast<size_t>(length) + 1, L'\0');
+        current.resize(
+            static_cast<size_t>(::GetWindowTextW(change.control, current.data(), length + 1)));
+        return current == change.text;
+    }
+    return change.message == PBM_SETPOS &&
+           ::SendMessageW(change.control, PBM_GETPOS, 0, 0) == static_cast<LRESULT>(change.wParam);
+}
+
+// The dialog's thread's own state: the changes taken in and not yet applied, of each
+// control and kind only the latest, in the order they were made; and whether the repaint
+// timer runs.
+std::vector<DeferredChange> g_pending;
 bool g_timerRunning = false;
+
+void TakeIn(std::vector<DeferredChange> changes) {
+    for (DeferredChange& change : changes) {
+        std::erase_if(g_pending, [&](const DeferredChange& earlier) {
+            return earlier.control == change.control && earlier.message == change.message;
+        });
+        g_pending.push_back(std::move(change));
+    }
+}
+
+void ApplyPending() {
+    std::vector<DeferredChange> changes;
+    changes.swap(g_pending);
+    for (const DeferredChange& change : changes) {
+        if (::IsWindow(change.control) && !ChangesNothing(change)) {
+            Apply(change);
+        }
+    }
+}
 
 // Takes the waiting batch. While the repaint timer runs, it collects the next batch at
 // its tick (g_collecting): the worker then posts only when a batch grows large. A tick
@@ -109,17 +151,6 @@ std::vector<DeferredChange> TakeBatch(bool atTick) {
     return changes;
 }
 
-// Draws the held controls as they are now.
-void RepaintHeld() {
-    for (HWND control : g_heldControls) {
-        if (::IsWindow(control)) {
-            ::SendMessageW(control, WM_SETREDRAW, TRUE, 0);
-            ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-        }
-    }
-    g_heldControls.clear();
-}
-
 void StopRepaintTimer(HWND dialog) {
     if (g_timerRunning) {
         ::KillTimer(dialog, kRepaintTimer);
@@ -129,28 +160,21 @@ void StopRepaintTimer(HWND dialog) {
     g_collecting = false;
 }
 
-// On the dialog's thread, for the batch's message or the repaint timer's tick. A
-// control's first change after it was drawn holds its drawing (WM_SETREDRAW) until the
-// next tick.
-void ApplyBatch(HWND dialog, bool atTick) {
+// On the dialog's thread, for the batch's message or the repaint timer's tick. Without
+// a timer (it could not be set) every batch is applied as it comes.
+void TakeBatchIn(HWND dialog, bool atTick, bool final) {
     if (!atTick && !g_timerRunning) {
         g_timerRunning = ::SetTimer(dialog, kRepaintTimer, kRepaintMs, nullptr) != 0;
     }
-    const std::vector<DeferredChange> changes = TakeBatch(atTick);
+    std::vector<DeferredChange> changes = TakeBatch(atTick);
     ::SetEvent(g_batchTaken);
-    for (const DeferredChange& change : changes) {
-        if (g_timerRunning && std::find(g_heldControls.begin(), g_heldControls.end(),
-                                        change.control) == g_heldControls.end()) {
-            ::SendMessageW(change.control, WM_SETREDRAW, FALSE, 0);
-            g_heldControls.push_back(change.control);
-        }
-        Apply(change);
+    const bool quiet = changes.empty();
+    TakeIn(std::move(changes));
+    if (atTick || final || !g_timerRunning) {
+        ApplyPending();
     }
-    if (atTick) {
-        RepaintHeld();
-        if (changes.empty()) {
-            StopRepaintTimer(dialog);
-        }
+    if (atTick && quiet) {
+        StopRepaintTimer(dialog);
     }
 }
 
@@ -189,8 +213,7 @@ void Defer(HWND dialog, DeferredChange change) {
 
 void PostPendingControlChanges() {
     std::lock_guard<std::mutex> guard(g_batchLock);
-    if (!g_batch.empty() && !g_batchPosted && g_batchDialog &&
-        ::PostMessageW(g_batchDialog, kDeferredChanges, 0, 0)) {
+    if (g_batchDialog && ::PostMessageW(g_batchDialog, kDeferredChanges, kFinalChanges, 0)) {
         g_batchPosted = true;
     }
 }
@@ -199,12 +222,13 @@ namespace {
 
 INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kDeferredChanges || (message == WM_TIMER && wParam == kRepaintTimer)) {
-        ApplyBatch(dialog, message == WM_TIMER);
+        TakeBatchIn(dialog, message == WM_TIMER,
+                    message == kDeferredChanges && wParam == kFinalChanges);
         return TRUE;
     }
     if (message == WM_NCDESTROY) {
-        RepaintHeld();
         StopRepaintTimer(dialog);
+        g_pending.clear();
     }
     if (message == WM_INITDIALOG) {
         ::SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
