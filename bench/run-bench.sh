@@ -77,14 +77,15 @@ seconds() {
   end=$(date +%s%N)
   echo "$(((end - start) / 1000))e-6"
 }
-fresh() { rm -rf "$1"; sync; mkdir -p "$1"; }
 # On this kind of virtual machine, memory freed a moment ago is still backed by the host
 # and fast to fill again; a few seconds later the host has taken it back and every new
-# page costs a fault there. The Wine rows start at different times after their output was
-# removed (the updater first starts Wine and its dialog), so both sides wait until the
-# freed memory is gone: a plain copy run at once after the removal is up to 2x faster
-# than the same copy run 5 s later.
+# page costs a fault there. A side that runs right after the other side's output was
+# removed would get that memory warm, and the one before it cold: the same plain copy is
+# up to 2x faster at once after a removal than 5 s later, and updpack extract took 2.1 s
+# in its slot and 0.27 s when run again at once. So every side that writes starts after
+# the freed memory has gone back.
 settle() { sync; sleep 5; }
+fresh() { rm -rf "$1"; settle; mkdir -p "$1"; }
 # The machine may drop page cache that has not been read for a minute (a reclaim daemon
 # watches memory), so each measurement's input is read once, untimed, right before it.
 warm() { cat "$@" >/dev/null; }
@@ -149,14 +150,14 @@ for ((run = 1; run <= runs; run++)); do
   record names anchor "$(seconds tar -tf "$data/names.tar")"
 
   # The package builder against cp and tar on the 1 GiB file.
-  rm -rf "$out/pkg" && sync
+  rm -rf "$out/pkg" && settle
   warm "$data/big/big.bin"
   record create ours "$(seconds "$updpack" create --no-progress --mutex VarnelBench-c \
     --title "Bench c" --version 1.01 "$data/big" "$out/pkg")"
   fresh "$out/cp"
   warm "$data/big/big.bin"
   record create anchor "$(seconds cp "$data/big/big.bin" "$out/cp/big.bin")"
-  rm -f "$out/big.tar" && sync
+  rm -f "$out/big.tar" && settle
   warm "$data/big/big.bin"
   record create-tar ours "$(awk -F'\t' '$1 == "create" && $2 == "ours" { v = $3 } END { print v }' "$results")"
   record create-tar anchor "$(seconds tar -cf "$out/big.tar" -C "$data/big" .)"
@@ -191,7 +192,7 @@ if [ "$wine" = 1 ]; then
     fresh "$work/wine/game"
     sample_game_install "$work/wine/game" 1.00 game.exe
     [ "$run" = 1 ] && sample_game_register "$title" "$work/wine/game"
-    settle
+    sync
     warm "$work/wine/pkg/update.dat"
     line="$("$WINE64" "$driver" "$work/wine/pkg/VarnelUpdate.exe" - drive | grep '^run: ' || true)"
     if [ -z "$line" ]; then
@@ -205,7 +206,6 @@ if [ "$wine" = 1 ]; then
     record dialog ours "$cpu"
     record dialog anchor "$wall"
     fresh "$out/wine-copy"
-    settle
     warm "$data/big/big.bin"
     line="$("$WINE64" "$plain_copy" "$data/big/big.bin" "$out/wine-copy/big.bin")"
     record wine anchor "$(awk '{ print $2 }' <<<"$line")"
