@@ -3,6 +3,7 @@
 #include "app/MultiString.h"
 #include "patch/ArchiveFormat.h"
 #include "text/Conversion.h"
+#include "text/PathSplit.h"
 
 #include <algorithm>
 #include <new>
@@ -22,18 +23,14 @@ constexpr const char* kEntryNotCreated = "Archive Object が作成出来ませ�
 // (in code page 932 the byte 0x5C also ends some double-byte characters).
 CStringUTF8 InstallNameOf(const std::string& rawName) {
     // Plain ASCII reads the same in every ANSI code page and in UTF-8, and a stored name
-    // (at most 255 bytes) always fits GetFileName's limits: the common case takes the
-    // part behind the drive and the last separator directly, as GetFileName would.
+    // (at most 255 bytes) always fits GetFileName's limits: the common case is cut by
+    // GetFileName's rule directly, without its conversions.
     std::string_view name(rawName.c_str());
     const bool ascii = std::all_of(name.begin(), name.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii)
         return CStringUTF8(WideToUtf8(AnsiToWide(rawName))).GetFileName();
-    if (name.size() >= 2 && name[1] == ':')
-        name.remove_prefix(2);
-    const size_t separator = name.find_last_of("\\/");
-    if (separator != std::string_view::npos)
-        name.remove_prefix(separator + 1);
+    name.remove_prefix(FileNameStart(name));
     return CStringUTF8(std::string(name));
 }
 

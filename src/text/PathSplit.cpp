@@ -20,18 +20,11 @@ void Store(std::wstring& target, std::wstring_view component, size_t capacity) {
 
 bool SplitPath(const std::wstring& path, const CSplitPathLimits& limits, CSplitPath& out) {
     out = CSplitPath{};
-    std::wstring_view rest(path.c_str());
-
-    std::wstring_view drive;
-    if (rest.size() >= 2 && rest[1] == L':') {
-        drive = rest.substr(0, 2);
-        rest.remove_prefix(2);
-    }
-
-    const size_t lastSeparator = rest.find_last_of(L"\\/");
-    const size_t nameStart = lastSeparator == std::wstring_view::npos ? 0 : lastSeparator + 1;
-    const std::wstring_view directory = rest.substr(0, nameStart);
-    const std::wstring_view name = rest.substr(nameStart);
+    const std::wstring_view whole(path.c_str());
+    const size_t nameStart = FileNameStart(whole);
+    const std::wstring_view drive = whole.substr(0, DriveLength(whole));
+    const std::wstring_view directory = whole.substr(drive.size(), nameStart - drive.size());
+    const std::wstring_view name = whole.substr(nameStart);
 
     const size_t dot = name.rfind(L'.');
     const std::wstring_view fileName = dot == std::wstring_view::npos ? name : name.substr(0, dot);

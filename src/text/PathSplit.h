@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 struct CSplitPath {
     std::wstring drive;
@@ -28,3 +29,17 @@ struct CSplitPathLimits {
 };
 
 bool SplitPath(const std::wstring& path, const CSplitPathLimits& limits, CSplitPath& out);
+
+// The rules SplitPath follows, for narrow and wide text: the drive is the first two units
+// when the second is ':'; the file name (with its extension) starts behind the drive and
+// behind the last '\' or '/'.
+template <typename Char> size_t DriveLength(std::basic_string_view<Char> path) {
+    return path.size() >= 2 && path[1] == Char(':') ? 2 : 0;
+}
+
+template <typename Char> size_t FileNameStart(std::basic_string_view<Char> path) {
+    const size_t drive = DriveLength(path);
+    const Char separators[] = {Char('\\'), Char('/'), Char(0)};
+    const size_t last = path.find_last_of(separators, std::basic_string_view<Char>::npos);
+    return last == std::basic_string_view<Char>::npos || last < drive ? drive : last + 1;
+}

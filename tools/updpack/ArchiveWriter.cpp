@@ -6,7 +6,7 @@
 #include "platform/File.h"
 
 void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer& streamer,
-                  CProgress& progress, bool syncToDisk) {
+                  CProgress& progress) {
     CFile archive;
     CFileException error;
     if (!archive.Open(target, CFile::modeCreate | CFile::modeWrite, &error))
@@ -30,8 +30,6 @@ void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer
             if (copied != entry.size || source.Read(&extra, 1) != 0)
                 Fail(kExitIoError, sourcePath + " changed while it was being packed");
         }
-        if (syncToDisk)
-            archive.Flush();
         archive.Close();
     } catch (CFileException& failure) {
         Fail(kExitIoError, std::string(failure.GetErrorMessage().GetText()));

@@ -9,7 +9,6 @@
 #include <string>
 
 // `target` is a new file (UTF-8 path). A source file whose length changed since it was
-// planned fails the write (CToolError), as do read and write errors. With `syncToDisk` the
-// data is on the disk when this returns.
+// planned fails the write (CToolError), as do read and write errors.
 void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer& streamer,
-                  CProgress& progress, bool syncToDisk);
+                  CProgress& progress);

@@ -62,14 +62,12 @@ std::string ReadSmallFile(const std::string& path) {
     return text;
 }
 
-void WriteSmallFile(const std::string& path, const std::string& bytes, bool syncToDisk) {
+void WriteSmallFile(const std::string& path, const std::string& bytes) {
     CFile file;
     CFileException error;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite, &error))
         Fail(kExitIoError, "cannot create " + path + ": " + error.GetErrorMessage().GetText());
     file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (syncToDisk)
-        file.Flush();
     file.Close();
 }
 
@@ -117,15 +115,14 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
         updaterName = PathToUtf8(PathFromUtf8(*updater).filename());
     }
 
-    const bool syncToDisk = options.Has("sync");
     CStagedFiles output(packageFolder);
     CStreamer streamer;
     {
         CProgress progress(context.err, context.terminal && !options.Has("no-progress"),
                            "update.dat", plan.archiveBytes);
-        WriteArchive(plan, output.Stage("update.dat"), streamer, progress, syncToDisk);
+        WriteArchive(plan, output.Stage("update.dat"), streamer, progress);
     }
-    WriteSmallFile(output.Stage("update.sc"), EncodeUpdateScript(settings), syncToDisk);
+    WriteSmallFile(output.Stage("update.sc"), EncodeUpdateScript(settings));
     if (!updaterName.empty()) {
         const std::string target = output.Stage(updaterName);
         CFile from, to;
@@ -138,11 +135,9 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
                  "cannot create " + target + ": " + error.GetErrorMessage().GetText());
         CProgress quiet(context.err, false, "", 0);
         streamer.Copy(from, to, from.GetLength(), quiet);
-        if (syncToDisk)
-            to.Flush();
         to.Close();
     }
-    output.Commit();
+    output.Commit(options.Has("sync"));
 
     context.out << "packed " << plan.entries.size()
                 << (plan.entries.size() == 1 ? " file" : " files") << " into "

@@ -63,7 +63,7 @@ void RunExtract(const std::vector<std::string>& args, CToolContext& context) {
             file.Close();
         }
     }
-    output.Commit();
+    output.Commit(false);
     context.out << "extracted " << archive.m_entries.size()
                 << (archive.m_entries.size() == 1 ? " file" : " files") << " into "
                 << options.Operands()[1] << "\n";

@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 #include "ToolError.h"
+#include "platform/File.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,22 @@ std::string CStagedFiles::Stage(const std::string& finalName) {
     return PathToUtf8(staged.temporary);
 }
 
-void CStagedFiles::Commit() {
+void CStagedFiles::Commit(bool syncToDisk) {
+    if (syncToDisk) {
+        for (const CStaged& staged : m_staged) {
+            const std::string path = PathToUtf8(staged.temporary);
+            CFile file;
+            CFileException error;
+            if (!file.Open(path, CFile::modeReadWrite, &error))
+                Fail(kExitIoError,
+                     "cannot write " + path + ": " + error.GetErrorMessage().GetText());
+            try {
+                file.Flush();
+            } catch (CFileException& failure) {
+                Fail(kExitIoError, std::string(failure.GetErrorMessage().GetText()));
+            }
+        }
+    }
     for (const CStaged& staged : m_staged) {
         std::error_code error;
         fs::rename(staged.temporary, staged.final, error);

@@ -17,8 +17,9 @@ public:
 
     // The temporary path to write `finalName` (a name inside the folder) to, as UTF-8.
     std::string Stage(const std::string& finalName);
-    // Moves every staged file to its final name, replacing what was there.
-    void Commit();
+    // Moves every staged file to its final name, replacing what was there; with
+    // `syncToDisk`, each file's data is on the disk before any of them moves.
+    void Commit(bool syncToDisk);
 
     const std::filesystem::path& Folder() const { return m_folder; }
 
