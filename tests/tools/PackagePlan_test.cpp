@@ -83,11 +83,47 @@ TEST(PackagePlan, EveryProblemIsReportedAtOnce) {
 
 TEST(PackagePlan, FourGibibyteLimit) {
     EXPECT_NE(Refusal({Item({"big"}, 0x100000000ull)}).find("4 GiB"), std::string::npos);
-    // Each file fits, together they do not: 4 + 2*(13+1) + sizes must stay below 2^32.
-    const uint64_t half = (archive::kMaxArchiveBytes - 4 - 28) / 2;
-    EXPECT_NO_THROW(PlanPackage({Item({"a"}, half), Item({"b"}, half)}, 932));
-    EXPECT_NE(Refusal({Item({"a"}, half), Item({"b"}, half + 2)}).find("format's limit"),
+    // Each file fits, together they do not. The data starts on the first page boundary
+    // (4096) and `a` fills whole pages, so `b` follows it directly; the padding counts.
+    const uint64_t a = 0x80000000ull;
+    const uint64_t b = archive::kMaxArchiveBytes - 4096 - a;
+    EXPECT_EQ(PlanPackage({Item({"a"}, a), Item({"b"}, b)}, 932).archiveBytes,
+              archive::kMaxArchiveBytes);
+    EXPECT_NE(Refusal({Item({"a"}, a), Item({"b"}, b + 1)}).find("format's limit"),
               std::string::npos);
+}
+
+TEST(PackagePlan, DataOfLargerEntriesStartsOnAPageBoundary) {
+    // Header: 5 records of 13+1 bytes = 70, so the data would start at 74.
+    const struct {
+        const char* what;
+        std::vector<uint64_t> sizes;
+        std::vector<uint32_t> offsets;
+        uint64_t archiveBytes;
+    } cases[] = {
+        {"no entry fills a page: back to back",
+         {5, 4095, 0, 3, 1},
+         {74, 79, 4174, 4174, 4177},
+         4178},
+        {"a page-sized entry moves the data to a boundary",
+         {5, 4096, 3, 0, 1},
+         {4096, 4101, 8197, 8200, 8200},
+         8201},
+        {"entries of 64 KiB each start on a boundary",
+         {3, 65536, 70000, 4096, 65535},
+         {4096, 8192, 73728, 143728, 147824},
+         213359},
+    };
+    for (const auto& c : cases) {
+        std::vector<CPackageItem> items;
+        for (size_t i = 0; i < c.sizes.size(); ++i)
+            items.push_back(Item({std::string(1, char('a' + i))}, c.sizes[i]));
+        const CPackagePlan plan = PlanPackage(items, 932);
+        ASSERT_EQ(plan.headerBlock.size(), 70u);
+        for (size_t i = 0; i < c.offsets.size(); ++i)
+            EXPECT_EQ(plan.entries[i].offset, c.offsets[i]) << c.what << ", entry " << i;
+        EXPECT_EQ(plan.archiveBytes, c.archiveBytes) << c.what;
+    }
 }
 
 TEST(PackagePlan, UnknownCodePageIsAUsageError) {

@@ -114,6 +114,28 @@ TEST_F(UpdpackCreate, ManyEntriesKeepTheirOrderAndOffsets) {
     }
 }
 
+TEST_F(UpdpackCreate, PaddingBeforeAlignedDataIsZeros) {
+    std::string large(70000, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = char(1 + i % 251);
+    Put("a.bin", "tiny!");
+    Put("b.bin", large);
+    Put("c.bin", std::string(4096, 'c'));
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
+
+    // Header 3 * (13+5) = 54 bytes: a at the first boundary, b (64 KiB or more) at the
+    // next one, c right behind b.
+    const std::string bytes = ReadBytes(PackageFile("update.dat"));
+    ASSERT_EQ(bytes.size(), 8192u + 70000 + 4096);
+    EXPECT_EQ(bytes.substr(58, 4096 - 58), std::string(4096 - 58, '\0'));
+    EXPECT_EQ(bytes.substr(4096, 5), "tiny!");
+    EXPECT_EQ(bytes.substr(4101, 8192 - 4101), std::string(8192 - 4101, '\0'));
+    const auto entries = ReadWithTheUpdatersReader(PackageFile("update.dat"));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_TRUE(entries[1].data == large);
+    EXPECT_EQ(entries[2].data, std::string(4096, 'c'));
+}
+
 TEST_F(UpdpackCreate, ListFileChoosesFilesAndOrder) {
     Put("b.txt", "B");
     Put("sub/a.txt", "A");

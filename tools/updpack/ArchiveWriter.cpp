@@ -5,6 +5,25 @@
 #include "patch/ArchiveFormat.h"
 #include "platform/File.h"
 
+#include <algorithm>
+
+namespace {
+
+// Zero bytes up to `offset`, where the plan put the next entry's data; returns `offset`.
+uint64_t WritePadding(CFile& archive, uint64_t position, uint64_t offset, CProgress& progress) {
+    static constexpr unsigned char kZeros[kDataAlignment] = {};
+    while (position < offset) {
+        const auto count =
+            static_cast<uint32_t>(std::min<uint64_t>(sizeof kZeros, offset - position));
+        archive.Write(kZeros, count);
+        progress.Advance(count);
+        position += count;
+    }
+    return position;
+}
+
+} // namespace
+
 void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer& streamer,
                   CProgress& progress) {
     CFile archive;
@@ -19,7 +38,9 @@ void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer
         archive.Write(plan.headerBlock.data(), static_cast<uint32_t>(plan.headerBlock.size()));
         progress.Advance(sizeof sizeWord + plan.headerBlock.size());
 
+        uint64_t position = sizeof sizeWord + plan.headerBlock.size();
         for (const CPlannedEntry& entry : plan.entries) {
+            position = WritePadding(archive, position, entry.offset, progress);
             const std::string sourcePath = PathToUtf8(entry.source);
             CFile source;
             if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite, &error))
@@ -29,6 +50,7 @@ void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer
             unsigned char extra;
             if (copied != entry.size || source.Read(&extra, 1) != 0)
                 Fail(kExitIoError, sourcePath + " changed while it was being packed");
+            position += entry.size;
         }
         archive.Close();
     } catch (CFileException& failure) {

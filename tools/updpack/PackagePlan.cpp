@@ -6,6 +6,7 @@
 #include "platform/CodePage.h"
 #include "text/Conversion.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -14,7 +15,30 @@ bool HasForbiddenCharacter(const std::string& folder) {
     return CheckInstallName(folder) == InstallNameProblem::forbiddenCharacter;
 }
 
+// The page-aligned data of a larger entry is copied page for page, both into update.dat
+// and out of it into the game's folder, which is markedly faster than data straddling
+// pages (every page written in two parts). The padding is kept small: once before the
+// data, and at most 1/16 of an entry's size.
+uint64_t AlignUp(uint64_t position) {
+    return (position + kDataAlignment - 1) / kDataAlignment * kDataAlignment;
+}
+
 } // namespace
+
+uint64_t PlaceEntryData(std::vector<CPlannedEntry>& entries, uint64_t dataStart) {
+    const bool anyPage = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+        return entry.size >= kDataAlignment;
+    });
+    uint64_t position = anyPage ? AlignUp(dataStart) : dataStart;
+    for (CPlannedEntry& entry : entries) {
+        if (entry.size >= kAlignedEntryBytes)
+            position = AlignUp(position);
+        // Past the format's limit the plan is refused before any offset is used.
+        entry.offset = static_cast<uint32_t>(position);
+        position += entry.size;
+    }
+    return position;
+}
 
 CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePage) {
     if (!IsCodePageAvailable(codePage))
@@ -28,7 +52,6 @@ CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePa
         problems += name + ": " + why + "\n";
     };
     std::map<std::wstring, std::string> installedBy;
-    uint64_t dataBytes = 0;
 
     for (const CPackageItem& item : items) {
         CPlannedEntry entry;
@@ -73,14 +96,13 @@ CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePa
             continue;
         }
         entry.size = static_cast<uint32_t>(item.size);
-        dataBytes += item.size;
         plan.entries.push_back(std::move(entry));
     }
 
     uint64_t headerBytes = 0;
     for (const CPlannedEntry& entry : plan.entries)
         headerBytes += archive::RecordBytes(entry.encodedName.size());
-    plan.archiveBytes = archive::kSizeWordBytes + headerBytes + dataBytes;
+    plan.archiveBytes = PlaceEntryData(plan.entries, archive::kSizeWordBytes + headerBytes);
     if (problems.empty() && plan.archiveBytes > archive::kMaxArchiveBytes)
         refuse("update.dat", "the package would take " + std::to_string(plan.archiveBytes) +
                                  " bytes; the format's limit is " +
@@ -90,12 +112,8 @@ CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePa
         Fail(kExitRefused, problems);
     }
 
-    uint64_t offset = archive::kSizeWordBytes + headerBytes;
-    for (CPlannedEntry& entry : plan.entries) {
-        entry.offset = static_cast<uint32_t>(offset);
-        offset += entry.size;
+    for (const CPlannedEntry& entry : plan.entries)
         archive::AppendArchiveRecord(plan.headerBlock,
                                      {entry.encodedName, 0, entry.size, entry.offset});
-    }
     return plan;
 }

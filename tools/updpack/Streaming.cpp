@@ -8,7 +8,7 @@ uint64_t CStreamer::Copy(CFile& from, CFile& to, uint64_t count, CProgress& prog
         const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(kChunkBytes, count - copied));
         CFile::CopyFailure failure = CFile::CopyFailure::none;
         CFileException error;
-        const uint32_t got = from.CopyTo(to, chunk, m_buffer.data(), failure, &error);
+        const uint32_t got = from.CopyTo(to, chunk, m_buffer.get(), failure, &error);
         if (failure != CFile::CopyFailure::none)
             throw error;
         copied += got;

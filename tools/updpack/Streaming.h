@@ -7,18 +7,20 @@
 #include "platform/File.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class CStreamer {
 public:
     static constexpr uint32_t kChunkBytes = 4u << 20;
 
-    CStreamer() : m_buffer(kChunkBytes) {}
+    // The buffer is only for copies the system cannot make itself: its pages stay untouched
+    // until then.
+    CStreamer() : m_buffer(std::make_unique_for_overwrite<unsigned char[]>(kChunkBytes)) {}
 
     // Copies `count` bytes from the current position of `from`; returns how many it could
     // read (fewer only when `from` ends early). CFileException passes through.
     uint64_t Copy(CFile& from, CFile& to, uint64_t count, CProgress& progress);
 
 private:
-    std::vector<unsigned char> m_buffer;
+    std::unique_ptr<unsigned char[]> m_buffer;
 };
