@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -56,7 +57,7 @@ private:
     void LoadUninstallList();
     void OpenUpdateArchive();
     void InstallEntry(const CArchiveEntry& entry);
-    void CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8 path);
+    void CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8& path);
     void ShowFileProgress(uint32_t written, uint32_t size);
     void DispatchOwnMessages();
 
@@ -66,7 +67,8 @@ private:
     CProfileJsonDocument m_uninstall;
     CStringUTF8 m_uninstallPath;
     IProfileJson* m_records = nullptr;
-    std::vector<unsigned char> m_buffer;
+    // Only for copies the system cannot make itself, so its pages are left untouched.
+    std::unique_ptr<unsigned char[]> m_buffer;
     uint32_t m_total = 0;
     uint32_t m_done = 0;
     // Where the archive stands: behind the header after opening, then behind each chunk.
@@ -96,7 +98,7 @@ void CUpdateRun::Steps() {
     LoadUninstallList();
     OpenUpdateArchive();
 
-    m_buffer.assign(kCopyChunkBytes, 0);
+    m_buffer = std::make_unique_for_overwrite<unsigned char[]>(kCopyChunkBytes);
     m_done = 0;
     m_total = 0;
     for (const auto& entry : m_archive.m_entries) {
@@ -177,8 +179,7 @@ void CUpdateRun::InstallEntry(const CArchiveEntry& entry) {
         Stop(CStringUTF8(msg::kCreateFailed, path.GetText()));
     }
     CFile destination;
-    if (!destination.Open(CStringUTF8(m_dialog.m_strFile.GetString()),
-                          CFile::modeCreate | CFile::modeWrite)) {
+    if (!destination.Open(path, CFile::modeCreate | CFile::modeWrite)) {
         Stop(CStringUTF8(msg::kCreateFailed, path.GetText()));
     }
     if (entry.size != 0) {
@@ -192,16 +193,16 @@ void CUpdateRun::InstallEntry(const CArchiveEntry& entry) {
     } catch (const CFileException&) {
         Stop(CStringUTF8(msg::kWriteFailed, path.GetText()));
     }
-    AddUninstallRecord(*m_records, CStringUTF8(m_dialog.m_strFile.GetString()));
+    AddUninstallRecord(*m_records, path);
 }
 
-void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8 path) {
+void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8& path) {
     CStringUTF8 fileName(entry.fileName);
     uint32_t written = 0;
     while (written < entry.size) {
         const uint32_t count = std::min(entry.size - written, kCopyChunkBytes);
         CFile::CopyFailure failure = CFile::CopyFailure::none;
-        const uint32_t copied = m_archive.CopyTo(destination, count, m_buffer.data(), failure);
+        const uint32_t copied = m_archive.CopyTo(destination, count, m_buffer.get(), failure);
         if (failure == CFile::CopyFailure::writing) {
             Stop(CStringUTF8(msg::kWriteFailed, path.GetText()));
         }
