@@ -46,6 +46,30 @@ CStringBase& CStringBase::operator=(const CStringBase& other) {
     return *this;
 }
 
+CStringBase::CStringBase(CStringBase&& other) noexcept {
+    TakeFrom(other);
+}
+
+CStringBase& CStringBase::operator=(CStringBase&& other) noexcept {
+    if (this != &other) {
+        TakeFrom(other);
+    }
+    return *this;
+}
+
+void CStringBase::TakeFrom(CStringBase& other) noexcept {
+    m_text = std::move(other.m_text);
+    m_wideCache = std::move(other.m_wideCache);
+    m_charOffsets = std::move(other.m_charOffsets);
+    m_nCharCount = other.m_nCharCount;
+    m_nColumnCount = other.m_nColumnCount;
+    other.m_text.clear();
+    other.m_wideCache.clear();
+    other.m_charOffsets.clear();
+    other.m_nCharCount = -1;
+    other.m_nColumnCount = -1;
+}
+
 CStringBase::~CStringBase() = default;
 
 CStringUTF8::CStringUTF8() = default;

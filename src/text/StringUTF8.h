@@ -21,6 +21,9 @@ public:
     CStringBase();
     CStringBase(const CStringBase& other);
     CStringBase& operator=(const CStringBase& other);
+    // Takes the text and its caches; `other` is left empty.
+    CStringBase(CStringBase&& other) noexcept;
+    CStringBase& operator=(CStringBase&& other) noexcept;
     // Deliberately not virtual: a CStringBase is never deleted through a base pointer.
     ~CStringBase();
 
@@ -112,6 +115,7 @@ protected:
 
 private:
     void BuildIndexCache();
+    void TakeFrom(CStringBase& other) noexcept;
     void ReplaceAt(int32_t pos, int32_t count, const std::string& text);
 };
 
@@ -133,6 +137,8 @@ public:
     }
     CStringUTF8(const CStringUTF8& other) = default;
     CStringUTF8& operator=(const CStringUTF8& other) = default;
+    CStringUTF8(CStringUTF8&& other) noexcept = default;
+    CStringUTF8& operator=(CStringUTF8&& other) noexcept = default;
     using CStringBase::operator=;
 
     int32_t GetCharByteLength(char leadByte) override;

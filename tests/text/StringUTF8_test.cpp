@@ -75,6 +75,27 @@ TEST(StringUTF8, CopiesAreDeepAndSelfAssignmentKeepsTheText) {
     EXPECT_EQ(c.GetWidth(), 4);
 }
 
+TEST(StringUTF8, MovesTakeTextAndCachesAndLeaveTheSourceEmpty) {
+    StringProbe a("日本語");
+    EXPECT_EQ(a.GetByteOffset(2), 6);
+    EXPECT_EQ(a.GetWidth(), 6);
+    StringProbe b(std::move(a));
+    StringProbe c("x");
+    c = std::move(b);
+    for (StringProbe* moved : {&a, &b}) {
+        EXPECT_TRUE(moved->IsEmpty());
+        EXPECT_EQ(moved->CachedCharacters(), 0u);
+        EXPECT_EQ(moved->CachedCharCount(), -1);
+        EXPECT_EQ(moved->GetLength(), 0);
+        EXPECT_EQ(moved->GetWideText(), std::wstring());
+    }
+    EXPECT_EQ(TextOf(c), "日本語");
+    EXPECT_EQ(c.CachedOffsets(), (std::vector<int32_t>{0, 3, 6}));
+    EXPECT_EQ(c.GetLength(), 3);
+    c.Append("だ");
+    EXPECT_EQ(c.GetWidth(), 8);
+}
+
 TEST(StringUTF8, TextArgumentsEndAtTheirFirstNul) {
     const std::string withNul("x\0y", 3);
     CStringUTF8 s("ab");
