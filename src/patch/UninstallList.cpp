@@ -2,6 +2,8 @@
 
 #include "json/ProfileJsonType.h"
 
+#include <utility>
+
 namespace {
 constexpr int32_t kInstalledFileRecord = 1;
 } // namespace
@@ -26,5 +28,5 @@ IProfileJson* UninstallRecords(CProfileJsonDocument& list) {
 void AddUninstallRecord(IProfileJson& records, CStringUTF8 path) {
     IProfileJson* record = records.AddObject(CStringUTF8());
     record->AddValue("type", kTypeInt)->SetInt(kInstalledFileRecord);
-    record->AddValue("name", kTypeString)->SetStringValue(path);
+    record->AddValue("name", kTypeString)->SetStringValue(std::move(path));
 }

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -170,8 +171,9 @@ void CUpdateRun::InstallEntry(const CArchiveEntry& entry) {
         Stop(CStringUTF8(msg::kReadFailed, fileName.GetText()));
     }
 
-    CStringUTF8 path(m_app.m_strInstallFolder);
-    path.Append(fileName.GetText());
+    // Built from the bytes alone: a copy of the folder would carry its character cache,
+    // which every append then extends character by character.
+    CStringUTF8 path(m_app.m_strInstallFolder.ToStdString() + fileName.GetText());
     m_dialog.m_strFile = CString(path.ToUtf16());
     m_dialog.SetDlgItemText(IDC_CURRENT_FILE, m_dialog.m_strFile);
 
@@ -193,11 +195,10 @@ void CUpdateRun::InstallEntry(const CArchiveEntry& entry) {
     } catch (const CFileException&) {
         Stop(CStringUTF8(msg::kWriteFailed, path.GetText()));
     }
-    AddUninstallRecord(*m_records, path);
+    AddUninstallRecord(*m_records, std::move(path));
 }
 
 void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8& path) {
-    CStringUTF8 fileName(entry.fileName);
     uint32_t written = 0;
     while (written < entry.size) {
         const uint32_t count = std::min(entry.size - written, kCopyChunkBytes);
@@ -215,6 +216,7 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
             } catch (const CFileException&) {
                 // The run stops with the read failure all the same.
             }
+            CStringUTF8 fileName(entry.fileName);
             Stop(CStringUTF8(msg::kReadFailed, fileName.GetText()));
         }
         written += count;
