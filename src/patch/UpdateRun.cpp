@@ -171,8 +171,8 @@ void CUpdateRun::InstallEntry(const CArchiveEntry& entry) {
         Stop(CStringUTF8(msg::kReadFailed, fileName.GetText()));
     }
 
-    // Built from the bytes alone: a copy of the folder would carry its character cache,
-    // which every append then extends character by character.
+    // Built from the bytes alone: a copy of the folder would also copy its wide-text cache
+    // (filled when the folder was split), an allocation per file for nothing.
     CStringUTF8 path(m_app.m_strInstallFolder.ToStdString() + fileName.GetText());
     m_dialog.m_strFile = CString(path.ToUtf16());
     m_dialog.SetDlgItemText(IDC_CURRENT_FILE, m_dialog.m_strFile);
