@@ -38,6 +38,9 @@
 
 namespace {
 
+// Plain RapidJSON's writer, for the anchor and the input: the whole text in a StringBuffer.
+using PlainPrettyWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
 struct Options {
     int records = 100000;
     int added = 1000;
@@ -54,7 +57,7 @@ std::string RecordName(int index) {
     return name;
 }
 
-void WriteRecord(ProfileJsonWriter& writer, int index) {
+void WriteRecord(PlainPrettyWriter& writer, int index) {
     const std::string name = RecordName(index);
     writer.StartObject();
     writer.Key("type");
@@ -67,7 +70,7 @@ void WriteRecord(ProfileJsonWriter& writer, int index) {
 // The list as this program writes it, so the input has the form it has on players' disks.
 void MakeList(const std::string& path, int records) {
     rapidjson::StringBuffer buffer;
-    ProfileJsonWriter writer(buffer);
+    PlainPrettyWriter writer(buffer);
     writer.SetIndent(' ', 4);
     writer.StartObject();
     writer.Key("list");
@@ -118,7 +121,7 @@ void AddRecords(rapidjson::Document& document, const Options& options) {
 }
 
 void Serialize(rapidjson::Document& document, rapidjson::StringBuffer& buffer) {
-    ProfileJsonWriter writer(buffer);
+    PlainPrettyWriter writer(buffer);
     writer.SetIndent(' ', 4);
     document.Accept(writer);
 }

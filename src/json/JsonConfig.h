@@ -23,4 +23,6 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
-using ProfileJsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+#include "json/JsonOutput.h"
+
+using ProfileJsonWriter = rapidjson::PrettyWriter<CJsonOutput>;

@@ -6,7 +6,9 @@
 #include "json/ProfileJsonFactory.h"
 #include "json/WholeFile.h"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 CProfileJsonDocument::CProfileJsonDocument() = default;
@@ -33,10 +35,17 @@ bool CProfileJsonDocument::Load(CStringUTF8 path) {
 bool CProfileJsonDocument::Save(CStringUTF8 path) {
     if (!root)
         return false;
-    rapidjson::StringBuffer buffer(nullptr, 256);
-    WriteProfileJsonText(*root, buffer);
     CFile file;
-    return WriteWholeFileAtomically(file, path, buffer.GetString(), buffer.GetSize());
+    return WriteFileAtomically(file, path, [this](CFile& out) {
+        uint64_t written = 0;
+        WriteProfileJsonText(*root, [&](const char* data, size_t size) {
+            // No JSON file of 4 GiB or more is ours: Load would refuse it.
+            written += size;
+            if (written >= std::numeric_limits<uint32_t>::max())
+                throw CFileException(CFileException::diskFull, 0, out.GetFilePath());
+            out.Write(data, static_cast<uint32_t>(size));
+        });
+    });
 }
 
 void CProfileJsonDocument::Parse(CStringUTF8 text) {
@@ -70,8 +79,16 @@ void CProfileJsonDocument::BuildRoot() {
     root = std::move(newRoot);
 }
 
-void WriteProfileJsonText(IProfileJson& root, rapidjson::StringBuffer& buffer) {
-    ProfileJsonWriter writer(buffer);
+void WriteProfileJsonText(IProfileJson& root, const CJsonOutput::Delivery& deliver) {
+    CJsonOutput output(deliver);
+    ProfileJsonWriter writer(output);
     writer.SetIndent(' ', 4);
     root.Write(writer);
+    output.Flush();
+}
+
+void WriteProfileJsonText(IProfileJson& root, rapidjson::StringBuffer& buffer) {
+    WriteProfileJsonText(root, [&buffer](const char* data, size_t size) {
+        std::memcpy(buffer.Push(size), data, size);
+    });
 }

@@ -22,28 +22,45 @@ bool ReadWholeFile(CFile& file, CStringUTF8 path, std::vector<char>& bytes) {
     }
 }
 
-bool WriteWholeFileAtomically(CFile& file, CStringUTF8 path, const char* data, size_t size) {
-    if (size >= std::numeric_limits<uint32_t>::max())
-        return false;
+namespace {
+
+// Windows cannot remove a file that is still open.
+void CloseAndRemove(CFile& file, CStringUTF8 path) {
+    try {
+        file.Close();
+    } catch (const CFileException&) {
+        // The temporary goes all the same, as far as the system lets it.
+    }
+    RemoveFile(path);
+}
+
+} // namespace
+
+bool WriteFileAtomically(CFile& file, CStringUTF8 path, const std::function<void(CFile&)>& write) {
     CStringUTF8 temporaryPath = path + ".saving";
     try {
         if (!file.Open(temporaryPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
             return false;
-        file.Write(data, static_cast<uint32_t>(size));
+        write(file);
         file.Flush();
         file.Close();
     } catch (const CFileException&) {
-        // Windows cannot remove a file that is still open.
-        try {
-            file.Close();
-        } catch (const CFileException&) {
-        }
-        RemoveFile(temporaryPath);
+        CloseAndRemove(file, temporaryPath);
         return false;
+    } catch (...) {
+        CloseAndRemove(file, temporaryPath);
+        throw;
     }
     if (!ReplaceFileAtomically(temporaryPath, path)) {
         RemoveFile(temporaryPath);
         return false;
     }
     return true;
+}
+
+bool WriteWholeFileAtomically(CFile& file, CStringUTF8 path, const char* data, size_t size) {
+    if (size >= std::numeric_limits<uint32_t>::max())
+        return false;
+    return WriteFileAtomically(file, path,
+                               [&](CFile& out) { out.Write(data, static_cast<uint32_t>(size)); });
 }

@@ -6,13 +6,19 @@
 #include "text/StringUTF8.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // The file's bytes followed by one zero byte. False, with `bytes` untouched, when the file
 // cannot be opened or read (or is 4 GiB or larger, which no JSON file of ours is).
 bool ReadWholeFile(CFile& file, CStringUTF8 path, std::vector<char>& bytes);
 
-// Replaces the file at `path` by the bytes in one step: they go to a temporary file in the
-// same folder, which is flushed to disk and then takes the file's place. False when any
-// step fails; the file at `path` is then byte for byte as it was and no temporary is left.
+// Replaces the file at `path` by what `write` writes, in one step: it goes to a temporary
+// file in the same folder, which is flushed to disk and then takes the file's place. False
+// when any step fails (a CFileException from `write` included); the file at `path` is then
+// byte for byte as it was and no temporary is left. Any other exception from `write`
+// passes through, also leaving no temporary.
+bool WriteFileAtomically(CFile& file, CStringUTF8 path, const std::function<void(CFile&)>& write);
+
+// WriteFileAtomically with the bytes given.
 bool WriteWholeFileAtomically(CFile& file, CStringUTF8 path, const char* data, size_t size);

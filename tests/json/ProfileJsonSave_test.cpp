@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,47 @@ TEST_F(SaveFile, WritesThePrettyTextWithoutMarkOrFinalLineFeed) {
     EXPECT_EQ(ReadBytes(target), "{\n    \"System\": {\n        \"Version\": \"1.1\",\n"
                                  "        \"名前\": \"ゲーム\"\n    },\n    \"n\": [\n"
                                  "        1,\n        2.5\n    ]\n}");
+    EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
+}
+
+TEST_F(SaveFile, TextOfManyBlocksIsWrittenWholeAndInOrder) {
+    // About 2.5 blocks of text; RapidJSON's own pretty text of the same values is the
+    // reference, so a byte lost or repeated at a block's edge shows.
+    std::string text = "{\"list\":[";
+    for (int i = 0; i < 2000; ++i) {
+        text += i ? "," : "";
+        text += "{\"type\":" + std::to_string(i) + ",\"name\":\"C:\\\\Game\\\\data" +
+                std::to_string(i) + ".pak\"}";
+    }
+    text += "]}";
+    CProfileJsonDocument document;
+    document.Parse(CStringUTF8(text));
+    ASSERT_FALSE(document.error);
+    rapidjson::Document reference;
+    reference.Parse(text.c_str());
+    rapidjson::StringBuffer expected;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(expected);
+    writer.SetIndent(' ', 4);
+    reference.Accept(writer);
+    ASSERT_GT(expected.GetSize(), 2 * CJsonOutput::kBlockBytes);
+
+    const fs::path target = m_folder / "list.json";
+    ASSERT_TRUE(document.Save(PathOf(target)));
+    EXPECT_TRUE(ReadBytes(target) == std::string(expected.GetString(), expected.GetSize()));
+}
+
+TEST_F(SaveFile, OtherFailureWhileWritingPassesThroughAndLeavesNoTemporary) {
+    const fs::path target = m_folder / "SystemInfo.json";
+    WriteBytes(target, kOldBytes);
+    CFile file;
+    EXPECT_THROW(WriteFileAtomically(file, PathOf(target),
+                                     [](CFile& out) {
+                                         out.Write("{\n", 2);
+                                         throw std::bad_alloc();
+                                     }),
+                 std::bad_alloc);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadBytes(target), kOldBytes);
     EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
 }
 
