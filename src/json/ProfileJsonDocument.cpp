@@ -11,6 +11,21 @@
 #include <limits>
 #include <vector>
 
+namespace {
+
+void WriteTextTo(IProfileJson& root, CFile& out) {
+    uint64_t written = 0;
+    WriteProfileJsonText(root, [&](const char* data, size_t size) {
+        // No JSON file of 4 GiB or more is ours: Load would refuse it.
+        written += size;
+        if (written >= std::numeric_limits<uint32_t>::max())
+            throw CFileException(CFileException::diskFull, 0, out.GetFilePath());
+        out.Write(data, static_cast<uint32_t>(size));
+    });
+}
+
+} // namespace
+
 CProfileJsonDocument::CProfileJsonDocument() = default;
 
 CProfileJsonDocument::~CProfileJsonDocument() = default;
@@ -36,16 +51,7 @@ bool CProfileJsonDocument::Save(CStringUTF8 path) {
     if (!root)
         return false;
     CFile file;
-    return WriteFileAtomically(file, path, [this](CFile& out) {
-        uint64_t written = 0;
-        WriteProfileJsonText(*root, [&](const char* data, size_t size) {
-            // No JSON file of 4 GiB or more is ours: Load would refuse it.
-            written += size;
-            if (written >= std::numeric_limits<uint32_t>::max())
-                throw CFileException(CFileException::diskFull, 0, out.GetFilePath());
-            out.Write(data, static_cast<uint32_t>(size));
-        });
-    });
+    return WriteFileAtomically(file, path, [this](CFile& out) { WriteTextTo(*root, out); });
 }
 
 void CProfileJsonDocument::Parse(CStringUTF8 text) {
@@ -85,10 +91,4 @@ void WriteProfileJsonText(IProfileJson& root, const CJsonOutput::Delivery& deliv
     writer.SetIndent(' ', 4);
     root.Write(writer);
     output.Flush();
-}
-
-void WriteProfileJsonText(IProfileJson& root, rapidjson::StringBuffer& buffer) {
-    WriteProfileJsonText(root, [&buffer](const char* data, size_t size) {
-        std::memcpy(buffer.Push(size), data, size);
-    });
 }

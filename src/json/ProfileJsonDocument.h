@@ -53,5 +53,3 @@ private:
 // The text that Save writes for a tree: RapidJSON's pretty form with four spaces, handed
 // to `deliver` in order, a block at a time.
 void WriteProfileJsonText(IProfileJson& root, const CJsonOutput::Delivery& deliver);
-// The same text, appended to `buffer`.
-void WriteProfileJsonText(IProfileJson& root, rapidjson::StringBuffer& buffer);

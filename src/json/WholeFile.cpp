@@ -57,10 +57,3 @@ bool WriteFileAtomically(CFile& file, CStringUTF8 path, const std::function<void
     }
     return true;
 }
-
-bool WriteWholeFileAtomically(CFile& file, CStringUTF8 path, const char* data, size_t size) {
-    if (size >= std::numeric_limits<uint32_t>::max())
-        return false;
-    return WriteFileAtomically(file, path,
-                               [&](CFile& out) { out.Write(data, static_cast<uint32_t>(size)); });
-}

@@ -19,6 +19,3 @@ bool ReadWholeFile(CFile& file, CStringUTF8 path, std::vector<char>& bytes);
 // byte for byte as it was and no temporary is left. Any other exception from `write`
 // passes through, also leaving no temporary.
 bool WriteFileAtomically(CFile& file, CStringUTF8 path, const std::function<void(CFile&)>& write);
-
-// WriteFileAtomically with the bytes given.
-bool WriteWholeFileAtomically(CFile& file, CStringUTF8 path, const char* data, size_t size);

@@ -65,9 +65,7 @@ void CStringBase::TakeFrom(CStringBase& other) noexcept {
     m_nColumnCount = other.m_nColumnCount;
     other.m_text.clear();
     other.m_wideCache.clear();
-    other.m_charOffsets.clear();
-    other.m_nCharCount = -1;
-    other.m_nColumnCount = -1;
+    other.ResetCache();
 }
 
 CStringBase::~CStringBase() = default;

@@ -19,9 +19,9 @@ inline std::unique_ptr<CProfileJsonDocument> ParsedDocument(const std::string& t
 }
 
 inline std::string WrittenText(IProfileJson& root) {
-    rapidjson::StringBuffer buffer;
-    WriteProfileJsonText(root, buffer);
-    return std::string(buffer.GetString(), buffer.GetSize());
+    std::string text;
+    WriteProfileJsonText(root, [&text](const char* data, size_t size) { text.append(data, size); });
+    return text;
 }
 
 // What Save writes for an object whose only member is "v" holding `value`.

@@ -260,7 +260,9 @@ TEST_F(SaveFile, WriteFailureLeavesTheFileAsItWasAndNoTemporary) {
          {CFailingWriteFile::write, CFailingWriteFile::flush, CFailingWriteFile::close}) {
         SCOPED_TRACE(step);
         CFailingWriteFile file(step);
-        EXPECT_FALSE(WriteWholeFileAtomically(file, PathOf(target), text.data(), text.size()));
+        EXPECT_FALSE(WriteFileAtomically(file, PathOf(target), [&](CFile& out) {
+            out.Write(text.data(), static_cast<uint32_t>(text.size()));
+        }));
         EXPECT_FALSE(file.IsOpen());
         EXPECT_EQ(ReadBytes(target), kOldBytes);
         EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});

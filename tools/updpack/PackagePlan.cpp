@@ -15,16 +15,19 @@ bool HasForbiddenCharacter(const std::string& folder) {
     return CheckInstallName(folder) == InstallNameProblem::forbiddenCharacter;
 }
 
-// The page-aligned data of a larger entry is copied page for page, both into update.dat
-// and out of it into the game's folder, which is markedly faster than data straddling
-// pages (every page written in two parts). The padding is kept small: once before the
-// data, and at most 1/16 of an entry's size.
+constexpr uint64_t kAlignedEntryBytes = 64 * 1024;
+
 uint64_t AlignUp(uint64_t position) {
     return (position + kDataAlignment - 1) / kDataAlignment * kDataAlignment;
 }
 
-} // namespace
-
+// Sets each entry's offset, in order, from `dataStart` (the first byte behind the header)
+// and returns the archive's length. The format lets data lie anywhere; page-aligned data
+// is copied page for page, into update.dat and out of it into the game's folder, which is
+// markedly faster than data straddling pages (every page written in two parts). So the
+// data starts on a page boundary when an entry fills a page, and each entry of
+// kAlignedEntryBytes or more starts on one: the padding costs at most a page once and
+// under 1/16 of each such entry.
 uint64_t PlaceEntryData(std::vector<CPlannedEntry>& entries, uint64_t dataStart) {
     const bool anyPage = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
         return entry.size >= kDataAlignment;
@@ -39,6 +42,8 @@ uint64_t PlaceEntryData(std::vector<CPlannedEntry>& entries, uint64_t dataStart)
     }
     return position;
 }
+
+} // namespace
 
 CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePage) {
     if (!IsCodePageAvailable(codePage))

@@ -24,15 +24,8 @@ struct CPackagePlan {
     uint64_t archiveBytes = 0;
 };
 
-// Where entry data goes in update.dat. The format lets it lie anywhere; the builder puts
-// the first data on a page boundary when an entry fills a page, and each entry of
-// kAlignedEntryBytes or more on one, with zero bytes in the gaps.
+// The page size the planner aligns entry data to; the writer fills the gaps with zeros.
 inline constexpr uint64_t kDataAlignment = 4096;
-inline constexpr uint64_t kAlignedEntryBytes = 64 * 1024;
-
-// Sets each entry's offset, in order, from `dataStart` (the first byte behind the header);
-// returns the archive's length.
-uint64_t PlaceEntryData(std::vector<CPlannedEntry>& entries, uint64_t dataStart);
 
 // Refuses (CToolError, kExitRefused, one line per problem) names the code page cannot
 // hold exactly, stored names over 255 bytes, names the updater would not write, two
