@@ -8,13 +8,15 @@ CStringUTF8::CStringUTF8(const wchar_t* wide)
     : CStringBase(wide == nullptr ? std::string() : WideToUtf8(wide)) {}
 
 const wchar_t* CStringBase::GetWideText() {
-    m_wideCache = ToWide();
-    return m_wideCache.c_str();
+    std::wstring& wide = Caches().wide;
+    wide = ToWide();
+    return wide.c_str();
 }
 
 const wchar_t* CStringBase::GetWideString() {
-    m_wideCache = ToWide();
-    return m_wideCache.c_str();
+    std::wstring& wide = Caches().wide;
+    wide = ToWide();
+    return wide.c_str();
 }
 
 std::wstring CStringBase::ToWide() {

@@ -44,32 +44,36 @@ int32_t CStringUTF8::IsWideChar(std::string ch) {
 
 // A length below 1 (the base class's placeholder) still moves on, so no walk can stall.
 void CStringBase::BuildIndexCache() {
-    m_charOffsets.clear();
+    std::vector<int32_t>& offsets = Caches().charOffsets;
+    offsets.clear();
     size_t offset = 0;
     while (offset < m_text.size() && m_text[offset] != '\0') {
-        m_charOffsets.push_back(static_cast<int32_t>(offset));
+        offsets.push_back(static_cast<int32_t>(offset));
         offset += static_cast<size_t>(std::max(1, GetCharByteLength(m_text[offset])));
     }
 }
 
-int32_t CStringBase::GetByteOffset(int32_t charIndex) {
-    if (m_charOffsets.empty()) {
+const std::vector<int32_t>& CStringBase::IndexCache() {
+    if (!m_caches || m_caches->charOffsets.empty()) {
         BuildIndexCache();
     }
-    if (charIndex < 0 || static_cast<size_t>(charIndex) >= m_charOffsets.size()) {
+    return m_caches->charOffsets;
+}
+
+int32_t CStringBase::GetByteOffset(int32_t charIndex) {
+    const std::vector<int32_t>& offsets = IndexCache();
+    if (charIndex < 0 || static_cast<size_t>(charIndex) >= offsets.size()) {
         return GetByteLength();
     }
-    return m_charOffsets[static_cast<size_t>(charIndex)];
+    return offsets[static_cast<size_t>(charIndex)];
 }
 
 std::string CStringBase::GetCharBytes(int32_t charIndex) {
-    if (m_charOffsets.empty()) {
-        BuildIndexCache();
-    }
-    if (charIndex < 0 || static_cast<size_t>(charIndex) >= m_charOffsets.size()) {
+    const std::vector<int32_t>& offsets = IndexCache();
+    if (charIndex < 0 || static_cast<size_t>(charIndex) >= offsets.size()) {
         return std::string();
     }
-    const auto offset = static_cast<size_t>(m_charOffsets[static_cast<size_t>(charIndex)]);
+    const auto offset = static_cast<size_t>(offsets[static_cast<size_t>(charIndex)]);
     const int32_t length = std::max(1, GetCharByteLength(m_text[offset]));
     return m_text.substr(offset, static_cast<size_t>(length));
 }
@@ -85,8 +89,8 @@ CStringUTF8 CStringUTF8::CharAt(int32_t charIndex) {
 // --- counts -------------------------------------------------------------------------
 
 std::pair<int32_t, int32_t> CStringBase::GetCounts() {
-    if (m_nCharCount != -1) {
-        return {m_nCharCount, m_nColumnCount};
+    if (m_caches && m_caches->charCount != -1) {
+        return {m_caches->charCount, m_caches->columnCount};
     }
     int32_t characters = 0;
     int32_t columns = 0;
@@ -99,9 +103,10 @@ std::pair<int32_t, int32_t> CStringBase::GetCounts() {
     }
     // Stored only once complete: a conversion failure inside IsWideChar leaves the
     // counts unknown rather than half computed.
-    m_nCharCount = characters;
-    m_nColumnCount = columns;
-    return {m_nCharCount, m_nColumnCount};
+    CCaches& caches = Caches();
+    caches.charCount = characters;
+    caches.columnCount = columns;
+    return {characters, columns};
 }
 
 int32_t CStringBase::GetLength() {

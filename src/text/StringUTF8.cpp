@@ -33,17 +33,24 @@ CStringBase::CStringBase(std::string text) : m_text(BeforeNul(text)) {
     ResetCache();
 }
 
-CStringBase::CStringBase(const CStringBase& other) = default;
+CStringBase::CStringBase(const CStringBase& other) : m_text(other.m_text) {
+    CopyCachesFrom(other);
+}
 
 CStringBase& CStringBase::operator=(const CStringBase& other) {
     if (this != &other) {
         m_text = other.m_text;
-        m_wideCache = other.m_wideCache;
-        m_charOffsets = other.m_charOffsets;
-        m_nCharCount = other.m_nCharCount;
-        m_nColumnCount = other.m_nColumnCount;
+        CopyCachesFrom(other);
     }
     return *this;
+}
+
+void CStringBase::CopyCachesFrom(const CStringBase& other) {
+    if (other.m_caches && other.m_caches->HoldsAnything()) {
+        m_caches = std::make_unique<CCaches>(*other.m_caches);
+    } else {
+        m_caches.reset();
+    }
 }
 
 CStringBase::CStringBase(CStringBase&& other) noexcept {
@@ -59,12 +66,8 @@ CStringBase& CStringBase::operator=(CStringBase&& other) noexcept {
 
 void CStringBase::TakeFrom(CStringBase& other) noexcept {
     m_text = std::move(other.m_text);
-    m_wideCache = std::move(other.m_wideCache);
-    m_charOffsets = std::move(other.m_charOffsets);
-    m_nCharCount = other.m_nCharCount;
-    m_nColumnCount = other.m_nColumnCount;
+    m_caches = std::move(other.m_caches);
     other.m_text.clear();
-    other.m_wideCache.clear();
     other.ResetCache();
 }
 
@@ -82,33 +85,45 @@ CStringUTF8::CStringUTF8(char byte) : CStringBase() {
 
 // --- caches -------------------------------------------------------------------------
 
-void CStringBase::ResetCache() {
-    if (!m_charOffsets.empty()) {
-        m_charOffsets.clear();
+CStringBase::CCaches& CStringBase::Caches() {
+    if (!m_caches) {
+        m_caches = std::make_unique<CCaches>();
     }
-    m_nCharCount = -1;
-    m_nColumnCount = -1;
+    return *m_caches;
+}
+
+void CStringBase::ResetCache() {
+    if (m_caches) {
+        m_caches->charOffsets.clear();
+        m_caches->charCount = -1;
+        m_caches->columnCount = -1;
+    }
 }
 
 void CStringBase::AppendRaw(std::string s) {
-    m_nCharCount = -1;
-    m_nColumnCount = -1;
     const std::string_view added = BeforeNul(s);
+    if (!m_caches) {
+        m_text.append(added);
+        return;
+    }
+    m_caches->charCount = -1;
+    m_caches->columnCount = -1;
 
-    if (!m_charOffsets.empty()) {
+    std::vector<int32_t>& offsets = m_caches->charOffsets;
+    if (!offsets.empty()) {
         // The cache can only be extended when the last character ends exactly at the end
         // of the text. When the text ends in a cut-off character (or the walk stopped at a
         // NUL byte), the appended bytes change where characters start, so the cache is
         // dropped and rebuilt on demand instead.
-        const int32_t last = m_charOffsets.back();
+        const int32_t last = offsets.back();
         const int32_t lastLength = std::max(1, GetCharByteLength(m_text[last]));
         if (static_cast<size_t>(last) + static_cast<size_t>(lastLength) != m_text.size()) {
-            m_charOffsets.clear();
+            offsets.clear();
         } else {
             size_t offset = m_text.size();
             size_t i = 0;
             while (i < added.size()) {
-                m_charOffsets.push_back(static_cast<int32_t>(offset));
+                offsets.push_back(static_cast<int32_t>(offset));
                 const size_t length = static_cast<size_t>(std::max(1, GetCharByteLength(added[i])));
                 offset += length;
                 i += length;

@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -105,16 +106,35 @@ public:
 protected:
     explicit CStringBase(std::string text);
 
+    // What the character operations and GetWideText derive from the text. Most strings
+    // never ask for any of it (names, keys, paths held in indexes), so it lives apart and
+    // is allocated on first use: a string is then the size of its text's std::string plus
+    // two pointers.
+    struct CCaches {
+        std::wstring wide;
+        // Complete or empty: entry k is the byte offset where character k starts. The
+        // keys are always 0..n-1, so a vector holds the index-to-offset map exactly.
+        std::vector<int32_t> charOffsets;
+        int32_t charCount = -1;
+        int32_t columnCount = -1;
+
+        // Whether anything is cached, so that a copy can leave it out.
+        bool HoldsAnything() const {
+            return !wide.empty() || !charOffsets.empty() || charCount != -1;
+        }
+    };
+
     std::string m_text;
-    std::wstring m_wideCache;
-    // Complete or empty: entry k is the byte offset where character k starts. The keys
-    // are always 0..n-1, so a vector holds the index-to-offset map exactly.
-    std::vector<int32_t> m_charOffsets;
-    int32_t m_nCharCount = -1;
-    int32_t m_nColumnCount = -1;
+    // Null stands for an empty wide text, an empty index cache and both counts -1.
+    std::unique_ptr<CCaches> m_caches;
+
+    CCaches& Caches();
 
 private:
     void BuildIndexCache();
+    // The index cache, built first when it is empty.
+    const std::vector<int32_t>& IndexCache();
+    void CopyCachesFrom(const CStringBase& other);
     void TakeFrom(CStringBase& other) noexcept;
     void ReplaceAt(int32_t pos, int32_t count, const std::string& text);
 };

@@ -11,16 +11,19 @@ class StringProbe : public CStringUTF8 {
 public:
     using CStringUTF8::CStringUTF8;
 
-    size_t CachedCharacters() const { return m_charOffsets.size(); }
-    std::vector<int32_t> CachedOffsets() const { return m_charOffsets; }
-    int32_t CachedCharCount() const { return m_nCharCount; }
-    int32_t CachedColumnCount() const { return m_nColumnCount; }
+    size_t CachedCharacters() const { return CachedOffsets().size(); }
+    std::vector<int32_t> CachedOffsets() const {
+        return m_caches ? m_caches->charOffsets : std::vector<int32_t>();
+    }
+    int32_t CachedCharCount() const { return m_caches ? m_caches->charCount : -1; }
+    int32_t CachedColumnCount() const { return m_caches ? m_caches->columnCount : -1; }
 
     // Records whether the caches were already reset when the hook ran.
     void OnChanged() override {
         ++changes;
-        cacheResetAtChange = m_charOffsets.empty() && m_nCharCount == -1 && m_nColumnCount == -1;
-        countsResetAtChange = m_nCharCount == -1 && m_nColumnCount == -1;
+        cacheResetAtChange =
+            CachedCharacters() == 0 && CachedCharCount() == -1 && CachedColumnCount() == -1;
+        countsResetAtChange = CachedCharCount() == -1 && CachedColumnCount() == -1;
     }
 
     int changes = 0;

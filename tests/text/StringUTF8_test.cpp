@@ -60,16 +60,28 @@ TEST(StringUTF8, NewStringsStartWithEmptyCaches) {
 }
 
 TEST(StringUTF8, CopiesAreDeepAndSelfAssignmentKeepsTheText) {
-    CStringUTF8 a("日本");
+    StringProbe a("日本");
     a.GetLength();
-    CStringUTF8 b(a);
-    CStringUTF8 c;
+    StringProbe b(a);
+    StringProbe c;
     c = a;
     a.Append("語");
+    for (StringProbe* copy : {&b, &c}) {
+        EXPECT_EQ(copy->CachedOffsets(), (std::vector<int32_t>{0, 3}));
+        EXPECT_EQ(copy->CachedCharCount(), 2);
+        EXPECT_EQ(copy->CachedColumnCount(), 4);
+    }
+    // A copy of a string whose caches a change has emptied carries none of them.
+    a.Assign("x");
+    StringProbe d("long enough to be copied to the heap");
+    d.GetLength();
+    d = a;
+    EXPECT_EQ(d.CachedCharacters(), 0u);
+    EXPECT_EQ(d.CachedCharCount(), -1);
     EXPECT_EQ(TextOf(b), "日本");
     EXPECT_EQ(TextOf(c), "日本");
     EXPECT_EQ(c.GetLength(), 2);
-    CStringUTF8& self = c;
+    StringProbe& self = c;
     c = self;
     EXPECT_EQ(TextOf(c), "日本");
     EXPECT_EQ(c.GetWidth(), 4);
