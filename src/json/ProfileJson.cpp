@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 std::string ProfileJsonBytes(CStringUTF8& text) {
@@ -19,10 +20,9 @@ IProfileJson::IProfileJson(ProfileJsonType type, std::string name)
     : source(nullptr), m_pName(""), m_nNameLength(0), type(type),
       m_nTextState(type == kTypeString ? textEmpty : textZero) {
     if (!name.empty()) {
-        Owned& owned = OwnedPart();
-        owned.name = std::move(name);
-        m_pName = owned.name.data();
-        m_nNameLength = static_cast<uint32_t>(owned.name.size());
+        m_owned = MakeOwned(name);
+        m_pName = m_owned->NameBytes();
+        m_nNameLength = static_cast<uint32_t>(name.size());
     }
 }
 
@@ -178,8 +178,23 @@ void IProfileJson::SetText(std::string text) {
 
 IProfileJson::Owned& IProfileJson::OwnedPart() {
     if (!m_owned)
-        m_owned = std::make_unique<Owned>();
+        m_owned = MakeOwned({});
     return *m_owned;
+}
+
+// The name is kept with a terminating NUL, like every other name a node points to.
+IProfileJson::OwnedPointer IProfileJson::MakeOwned(std::string_view name) {
+    void* block = ::operator new(sizeof(Owned) + name.size() + 1);
+    OwnedPointer owned(new (block) Owned());
+    char* bytes = owned->NameBytes();
+    name.copy(bytes, name.size());
+    bytes[name.size()] = '\0';
+    return owned;
+}
+
+void IProfileJson::OwnedDeleter::operator()(Owned* owned) const noexcept {
+    owned->~Owned();
+    ::operator delete(owned);
 }
 
 void IProfileJson::WriteKey(ProfileJsonWriter& writer) {

@@ -85,11 +85,19 @@ private:
     friend class IProfileJsonObject;
 
     enum TextState : uint8_t { textFromSource, textEmpty, textZero, textOwned };
-    // What the program gave the node: its name, and a text set after creation.
+    // What the program gave the node: a text set after creation and, for a node the
+    // program made, its name. The name's bytes follow the struct in the same block: an
+    // uninstall record has two named members, and a block of its own per name would
+    // cost more memory than the node itself.
     struct Owned {
-        std::string name;
         std::string text;
+        char* NameBytes() { return reinterpret_cast<char*>(this + 1); }
     };
+    struct OwnedDeleter {
+        void operator()(Owned* owned) const noexcept;
+    };
+    using OwnedPointer = std::unique_ptr<Owned, OwnedDeleter>;
+    static OwnedPointer MakeOwned(std::string_view name);
 
     // The text as it stands; `scratch` holds it when it is nowhere else.
     std::string_view Text(std::string& scratch) const;
@@ -100,7 +108,7 @@ private:
     // Laid out to fit 40 bytes: a tree has a node per value.
     const rapidjson::Value* source;
     const char* m_pName;
-    std::unique_ptr<Owned> m_owned;
+    OwnedPointer m_owned;
     uint32_t m_nNameLength;
     ProfileJsonType type;
     uint8_t m_nTextState : 2; // a TextState
