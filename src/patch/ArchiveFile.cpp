@@ -34,6 +34,17 @@ CStringUTF8 InstallNameOf(const std::string& rawName) {
     return CStringUTF8(std::string(name));
 }
 
+// How many records the block holds by their length bytes, a cut-off last one included; a
+// damaged block is refused later by the parse itself.
+size_t CountRecords(std::span<const unsigned char> block) {
+    size_t count = 0;
+    for (uint64_t position = 0; position < block.size();
+         position += archive::RecordBytes(block[position])) {
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 // The base closes update.dat; the map (declared after the entries) goes before them.
@@ -83,6 +94,11 @@ void CArchiveFile::ReadIndex() {
         throw CMultiString(kHeaderUnreadable);
 
     const std::span<const unsigned char> records(block);
+    try {
+        m_entries.reserve(CountRecords(records));
+    } catch (const std::bad_alloc&) {
+        throw CMultiString(kEntryNotCreated);
+    }
     uint64_t position = 0;
     while (position < m_nHeaderSize) {
         std::unique_ptr<CArchiveEntry> entry;

@@ -2,6 +2,8 @@
 // separator. Windows' share modes have no POSIX counterpart and are not enforced.
 #include "platform/File.h"
 
+#include "platform/posix/PosixPath.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,17 +11,9 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace {
-
-std::string ToPosixPath(CStringUTF8 path) {
-    std::string text = path.GetText();
-    for (char& c : text) {
-        if (c == '\\')
-            c = '/';
-    }
-    return text;
-}
 
 CFileException::Cause CauseOf(int error) {
     switch (error) {
@@ -90,7 +84,7 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
 
     int fd;
     do {
-        fd = ::open(ToPosixPath(path).c_str(), oflags, 0666);
+        fd = ::open(ToPosixPath(path.GetText()).c_str(), oflags, 0666);
     } while (fd == -1 && errno == EINTR);
     if (fd == -1)
         return fail(errno);
@@ -107,7 +101,7 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
     if (m_hFile != -1)
         ::close(static_cast<int>(m_hFile));
     m_hFile = fd;
-    m_strFileName = path;
+    m_strFileName = std::move(path);
     return true;
 }
 

@@ -2,21 +2,14 @@
 // the folder separator.
 #include "platform/File.h"
 
+#include "platform/posix/PosixPath.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-std::string ToPosixPath(CStringUTF8 path) {
-    std::string text = path.GetText();
-    for (char& c : text) {
-        if (c == '\\')
-            c = '/';
-    }
-    return text;
-}
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -37,8 +30,8 @@ bool SyncPath(const std::string& path, int flags) {
 } // namespace
 
 bool ReplaceFileAtomically(CStringUTF8 source, CStringUTF8 target) {
-    const std::string from = ToPosixPath(source);
-    const std::string to = ToPosixPath(target);
+    const std::string from = ToPosixPath(source.GetText());
+    const std::string to = ToPosixPath(target.GetText());
     // The data must be on disk before the name points at it, or a crash could leave the
     // new name on an empty file.
     if (!SyncPath(from, O_RDONLY))
@@ -53,5 +46,5 @@ bool ReplaceFileAtomically(CStringUTF8 source, CStringUTF8 target) {
 }
 
 bool RemoveFile(CStringUTF8 path) {
-    return ::unlink(ToPosixPath(path).c_str()) == 0;
+    return ::unlink(ToPosixPath(path.GetText()).c_str()) == 0;
 }

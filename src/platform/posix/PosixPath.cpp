@@ -5,7 +5,10 @@
 #include <algorithm>
 
 std::string ToPosixPath(const std::wstring& windowsPath) {
-    std::string path = WideToUtf8(windowsPath);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
+    return ToPosixPath(WideToUtf8(windowsPath));
+}
+
+std::string ToPosixPath(std::string windowsPath) {
+    std::replace(windowsPath.begin(), windowsPath.end(), '\\', '/');
+    return windowsPath;
 }

@@ -4,3 +4,5 @@
 #include <string>
 
 std::string ToPosixPath(const std::wstring& windowsPath);
+// The same for a path already in UTF-8.
+std::string ToPosixPath(std::string windowsPath);
