@@ -6,6 +6,7 @@
 #include "text/PathSplit.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <span>
 #include <string_view>
@@ -34,6 +35,11 @@ CStringUTF8 InstallNameOf(const std::string& rawName) {
     return CStringUTF8(std::string(name));
 }
 
+// What one entry takes of the arena: the entry and its map node (the tree's links and the
+// key-value pair).
+constexpr size_t kIndexBytesPerEntry = sizeof(CArchiveEntry) + 4 * sizeof(void*) +
+                                       sizeof(std::pair<const CStringUTF8, CArchiveEntry*>);
+
 // How many records the block holds by their length bytes, a cut-off last one included; a
 // damaged block is refused later by the parse itself.
 size_t CountRecords(std::span<const unsigned char> block) {
@@ -47,8 +53,12 @@ size_t CountRecords(std::span<const unsigned char> block) {
 
 } // namespace
 
-// The base closes update.dat; the map (declared after the entries) goes before them.
-CArchiveFile::~CArchiveFile() = default;
+// The base closes update.dat afterwards; the arena's memory goes with the members.
+CArchiveFile::~CArchiveFile() {
+    m_entryMap.clear();
+    for (CArchiveEntry* entry : m_entries)
+        std::destroy_at(entry);
+}
 
 bool CArchiveFile::OpenArchive(CStringUTF8 path) {
     if (!Open(path, CFile::modeRead))
@@ -95,34 +105,39 @@ void CArchiveFile::ReadIndex() {
 
     const std::span<const unsigned char> records(block);
     try {
-        m_entries.reserve(CountRecords(records));
+        const size_t count = CountRecords(records);
+        m_entries.reserve(count);
+        m_arena.ExpectBytes(count * kIndexBytesPerEntry);
     } catch (const std::bad_alloc&) {
         throw CMultiString(kEntryNotCreated);
     }
     uint64_t position = 0;
     while (position < m_nHeaderSize) {
-        std::unique_ptr<CArchiveEntry> entry;
+        CArchiveEntry* entry = nullptr;
         try {
-            entry = std::make_unique<CArchiveEntry>();
+            entry = std::pmr::polymorphic_allocator<>(&m_arena).new_object<CArchiveEntry>();
         } catch (const std::bad_alloc&) {
             throw CMultiString(kEntryNotCreated);
         }
-
-        archive::CArchiveRecord record;
-        if (!archive::ParseArchiveRecord(records, position, record))
-            throw CMultiString(kHeaderUnreadable);
-        entry->nameLength = static_cast<uint8_t>(record.name.size());
-        entry->rawName = std::move(record.name);
-        entry->extra = record.extra;
-        entry->size = record.size;
-        entry->offset = record.offset;
-        entry->fileName = InstallNameOf(entry->rawName);
-
-        CArchiveEntry* added = entry.get();
-        m_entries.push_back(std::move(entry));
+        // Until it is in m_entries, the entry is this loop's to destroy.
+        try {
+            archive::CArchiveRecord record;
+            if (!archive::ParseArchiveRecord(records, position, record))
+                throw CMultiString(kHeaderUnreadable);
+            entry->nameLength = static_cast<uint8_t>(record.name.size());
+            entry->rawName = std::move(record.name);
+            entry->extra = record.extra;
+            entry->size = record.size;
+            entry->offset = record.offset;
+            entry->fileName = InstallNameOf(entry->rawName);
+            m_entries.push_back(entry);
+        } catch (...) {
+            std::destroy_at(entry);
+            throw;
+        }
         // Packages are usually stored in name order, where the end is the right place.
-        m_entryMap.try_emplace(m_entryMap.end(), added->fileName, added);
-        position += archive::RecordBytes(added->nameLength);
+        m_entryMap.try_emplace(m_entryMap.end(), entry->fileName, entry);
+        position += archive::RecordBytes(entry->nameLength);
     }
 }
 
@@ -136,9 +151,9 @@ bool CArchiveFile::IsEntryInside(const CArchiveEntry& entry) const {
 }
 
 const CArchiveEntry* CArchiveFile::FindEntryOutside() const {
-    for (const auto& entry : m_entries) {
+    for (const CArchiveEntry* entry : m_entries) {
         if (!IsEntryInside(*entry))
-            return entry.get();
+            return entry;
     }
     return nullptr;
 }

@@ -4,15 +4,20 @@
 #pragma once
 
 #include "patch/ArchiveEntry.h"
+#include "platform/BulkArena.h"
 #include "platform/File.h"
 #include "text/StringUTF8.h"
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <vector>
 
 class CArchiveFile : public CFile {
+    // The entries and the map's nodes: an index of 100,000 entries is built at once and
+    // goes at once, so it is laid out densely in bulk blocks instead of one heap block per
+    // entry and per node. Declared first: it must outlive both containers.
+    CBulkArena m_arena;
+
 public:
     CArchiveFile() = default;
     // Closes update.dat and deletes the entries.
@@ -40,10 +45,10 @@ public:
     // The length of update.dat when it was opened.
     uint64_t GetArchiveLength() const { return m_nArchiveLength; }
 
-    // Every entry, in the order of the records in the header block.
-    std::vector<std::unique_ptr<CArchiveEntry>> m_entries;
+    // Every entry, in the order of the records in the header block; owned by the object.
+    std::vector<CArchiveEntry*> m_entries;
     // fileName -> entry, byte-wise ordered; of equal names only the first is registered.
-    std::map<CStringUTF8, CArchiveEntry*> m_entryMap;
+    std::pmr::map<CStringUTF8, CArchiveEntry*> m_entryMap{&m_arena};
 
 private:
     void ReadIndex();

@@ -139,8 +139,8 @@ TEST_F(ArchiveFileTest, FoldersAndDrivesAreDroppedAndTheFirstNameWins) {
     EXPECT_EQ(FileNameOf(3), "b.txt");
     EXPECT_EQ(m_archive.m_entries[0]->rawName, "sub\\a.txt");
     EXPECT_EQ(m_archive.m_entryMap.size(), 2u);
-    EXPECT_EQ(m_archive.FindEntry("a.txt"), m_archive.m_entries[0].get());
-    EXPECT_EQ(m_archive.FindEntry("b.txt"), m_archive.m_entries[3].get());
+    EXPECT_EQ(m_archive.FindEntry("a.txt"), m_archive.m_entries[0]);
+    EXPECT_EQ(m_archive.FindEntry("b.txt"), m_archive.m_entries[3]);
     EXPECT_EQ(m_archive.FindEntry("c.txt"), nullptr);
 }
 
@@ -176,16 +176,15 @@ TEST_F(ArchiveFileTest, AsciiNamesAreCutAsGetFileNameCutsThem) {
         size_t first = 0;
         while (CStringUTF8(names[first]).GetFileName().GetText() != expected)
             ++first;
-        EXPECT_EQ(m_archive.FindEntry(expected.c_str()), m_archive.m_entries[first].get())
-            << names[i];
+        EXPECT_EQ(m_archive.FindEntry(expected.c_str()), m_archive.m_entries[first]) << names[i];
     }
 }
 
 TEST_F(ArchiveFileTest, LetterCaseMakesDifferentKeys) {
     ASSERT_TRUE(Open(TestHeader(TestRecord("A.TXT", 0, 0, 4) + TestRecord("a.txt", 0, 0, 4))));
     EXPECT_EQ(m_archive.m_entryMap.size(), 2u);
-    EXPECT_EQ(m_archive.FindEntry("A.TXT"), m_archive.m_entries[0].get());
-    EXPECT_EQ(m_archive.FindEntry("a.txt"), m_archive.m_entries[1].get());
+    EXPECT_EQ(m_archive.FindEntry("A.TXT"), m_archive.m_entries[0]);
+    EXPECT_EQ(m_archive.FindEntry("a.txt"), m_archive.m_entries[1]);
 }
 
 TEST_F(ArchiveFileTest, ZeroByteInANameCutsTheFileName) {

@@ -59,7 +59,7 @@ std::vector<CReadBack> ReadWithTheUpdatersReader(const std::string& path) {
     std::vector<CReadBack> entries;
     for (const auto& entry : archive.m_entries) {
         CReadBack back{entry->rawName, entry->fileName.GetText(), std::string(entry->size, '\0')};
-        EXPECT_EQ(archive.FindEntry(entry->fileName), entry.get());
+        EXPECT_EQ(archive.FindEntry(entry->fileName), entry);
         archive.Seek(entry->offset, CFile::begin);
         EXPECT_EQ(archive.Read(back.data.data(), entry->size), entry->size);
         entries.push_back(std::move(back));
