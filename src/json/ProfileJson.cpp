@@ -11,6 +11,9 @@ std::string ProfileJsonBytes(CStringUTF8& text) {
     return std::string(text.GetData());
 }
 
+// A tree has a node per value: the layout keeps a node at five words.
+static_assert(sizeof(IProfileJson) <= 5 * sizeof(void*) + 8);
+
 IProfileJson::IProfileJson(const rapidjson::Value* source, ProfileJsonType type,
                            std::string_view name)
     : source(source), m_pName(name.empty() ? "" : name.data()),
@@ -184,17 +187,29 @@ IProfileJson::Owned& IProfileJson::OwnedPart() {
 
 // The name is kept with a terminating NUL, like every other name a node points to.
 IProfileJson::OwnedPointer IProfileJson::MakeOwned(std::string_view name) {
-    void* block = ::operator new(sizeof(Owned) + name.size() + 1);
+    const size_t bytes = sizeof(Owned) + 1 + name.size() + 1;
+    std::pmr::memory_resource* arena = CurrentProfileJsonArena();
+    void* block = arena != nullptr ? arena->allocate(bytes, alignof(Owned)) : ::operator new(bytes);
     OwnedPointer owned(new (block) Owned());
-    char* bytes = owned->NameBytes();
-    name.copy(bytes, name.size());
-    bytes[name.size()] = '\0';
+    owned->InArena() = arena != nullptr;
+    char* nameBytes = owned->NameBytes();
+    name.copy(nameBytes, name.size());
+    nameBytes[name.size()] = '\0';
     return owned;
 }
 
 void IProfileJson::OwnedDeleter::operator()(Owned* owned) const noexcept {
+    const bool inArena = owned->InArena();
     owned->~Owned();
-    ::operator delete(owned);
+    if (!inArena)
+        ::operator delete(owned);
+}
+
+void IProfileJson::operator delete(IProfileJson* node, std::destroying_delete_t) {
+    const bool inArena = node->m_bInArena;
+    node->~IProfileJson();
+    if (!inArena)
+        ::operator delete(node);
 }
 
 void IProfileJson::WriteKey(ProfileJsonWriter& writer) {

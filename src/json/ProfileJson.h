@@ -18,12 +18,15 @@
 
 #include "text/StringUTF8.h"
 #include "json/JsonConfig.h"
+#include "json/ProfileJsonArena.h"
 #include "json/ProfileJsonType.h"
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class IProfileJson {
 public:
@@ -34,6 +37,25 @@ public:
     IProfileJson(ProfileJsonType type, std::string name);
     IProfileJson(const IProfileJson&) = delete;
     IProfileJson& operator=(const IProfileJson&) = delete;
+
+    // Every node is made here: on the heap, or in the arena of a CProfileJsonArenaScope
+    // alive on this thread (see ProfileJsonArena.h).
+    template <class Node, class... Args> static std::unique_ptr<IProfileJson> New(Args&&... args) {
+        std::pmr::memory_resource* arena = CurrentProfileJsonArena();
+        if (arena == nullptr)
+            return std::make_unique<Node>(std::forward<Args>(args)...);
+        // A constructor that throws leaves its memory to the arena, like every other.
+        Node* node =
+            ::new (arena->allocate(sizeof(Node), alignof(Node))) Node(std::forward<Args>(args)...);
+        node->m_bInArena = true;
+        return std::unique_ptr<IProfileJson>(node);
+    }
+    // Destroys the node and gives its memory back to the heap, unless an arena holds it.
+    void operator delete(IProfileJson* node, std::destroying_delete_t);
+    // The heap's own, for a heap node whose constructor throws (the destroying form above
+    // is never used for that).
+    static void* operator new(size_t bytes) { return ::operator new(bytes); }
+    static void operator delete(void* memory) noexcept { ::operator delete(memory); }
 
     // --- virtual operations, in the order the node classes have always declared them ---
     virtual ~IProfileJson();
@@ -88,10 +110,12 @@ private:
     // What the program gave the node: a text set after creation and, for a node the
     // program made, its name. The name's bytes follow the struct in the same block: an
     // uninstall record has two named members, and a block of its own per name would
-    // cost more memory than the node itself.
+    // cost more memory than the node itself. The byte in between says whether an arena
+    // holds the block.
     struct Owned {
         std::string text;
-        char* NameBytes() { return reinterpret_cast<char*>(this + 1); }
+        bool& InArena() { return *reinterpret_cast<bool*>(this + 1); }
+        char* NameBytes() { return reinterpret_cast<char*>(this + 1) + 1; }
     };
     struct OwnedDeleter {
         void operator()(Owned* owned) const noexcept;
@@ -116,6 +140,8 @@ private:
     // an empty one) and whether it is the one its name finds.
     bool m_bMember : 1 = false;
     bool m_bIndexed : 1 = false;
+    // Made by New in an arena, which keeps the memory.
+    bool m_bInArena : 1 = false;
 };
 
 // Every node that is neither object nor array: booleans, numbers, strings and null.

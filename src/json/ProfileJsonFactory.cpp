@@ -29,11 +29,11 @@ std::unique_ptr<IProfileJson> CreateProfileJsonNode(const rapidjson::Value& valu
     const ProfileJsonType type = ProfileJsonTypeOf(value);
     std::unique_ptr<IProfileJson> node;
     if (type & kTypeArray)
-        node = std::make_unique<IProfileJsonArray>(&value, type, name);
+        node = IProfileJson::New<IProfileJsonArray>(&value, type, name);
     else if (type & kTypeObject)
-        node = std::make_unique<IProfileJsonObject>(&value, type, name);
+        node = IProfileJson::New<IProfileJsonObject>(&value, type, name);
     else
-        node = std::make_unique<IProfileJsonValue>(&value, type, name);
+        node = IProfileJson::New<IProfileJsonValue>(&value, type, name);
     node->Build();
     return node;
 }

@@ -20,5 +20,5 @@ std::unique_ptr<IProfileJson> CreateProfileJsonNode(const rapidjson::Value& valu
 // exactly kTypeString and "0" for every other mask.
 template <class Node>
 std::unique_ptr<IProfileJson> CreateEmptyProfileJsonNode(std::string name, int32_t type) {
-    return std::make_unique<Node>(static_cast<ProfileJsonType>(type), std::move(name));
+    return IProfileJson::New<Node>(static_cast<ProfileJsonType>(type), std::move(name));
 }

@@ -15,9 +15,11 @@
 #include "patch/InstallName.h"
 #include "patch/UninstallList.h"
 #include "patch/UpdateMessages.h"
+#include "platform/BulkArena.h"
 #include "platform/File.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
+#include "json/ProfileJsonArena.h"
 #include "json/ProfileJsonDocument.h"
 
 #include <algorithm>
@@ -45,7 +47,8 @@ bool IsPlainFileName(CStringUTF8 fileName) {
 }
 
 // One run, from the uninstall list to the last file. The members are destroyed in the
-// reverse order of their declaration: the buffer, then the list, then the archive.
+// reverse order of their declaration: the buffer, then the list, then the arena that held
+// the list's nodes, then the archive.
 class CUpdateRun {
 public:
     explicit CUpdateRun(CVarnelDlg& dialog) : m_dialog(dialog), m_app(GetVarnelApp()) {}
@@ -65,6 +68,8 @@ private:
     CVarnelDlg& m_dialog;
     CVarnelApp& m_app;
     CArchiveFile m_archive;
+    // The uninstall list's nodes: the list only grows during the run and goes with it.
+    CBulkArena m_listNodes;
     CProfileJsonDocument m_uninstall;
     CStringUTF8 m_uninstallPath;
     IProfileJson* m_records = nullptr;
@@ -96,6 +101,8 @@ void CUpdateRun::Run() noexcept {
 }
 
 void CUpdateRun::Steps() {
+    // Every node this thread makes from here on belongs to the uninstall list.
+    CProfileJsonArenaScope listNodes(m_listNodes);
     LoadUninstallList();
     OpenUpdateArchive();
 
