@@ -16,6 +16,7 @@
 #include "patch/UninstallList.h"
 #include "patch/UpdateMessages.h"
 #include "platform/BulkArena.h"
+#include "platform/BulkMemory.h"
 #include "platform/File.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
@@ -69,7 +70,8 @@ private:
     CVarnelApp& m_app;
     CArchiveFile m_archive;
     // The uninstall list's nodes: the list only grows during the run and goes with it.
-    CBulkArena m_listNodes;
+    // Every run adds a record per file, so the arena starts at a large page.
+    CBulkArena m_listNodes{kBulkLargePageBytes};
     CProfileJsonDocument m_uninstall;
     CStringUTF8 m_uninstallPath;
     IProfileJson* m_records = nullptr;

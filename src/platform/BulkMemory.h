@@ -6,6 +6,9 @@
 
 #include <cstddef>
 
+// The size from which a block can sit on large pages (those of x86-64 and ARM64).
+constexpr size_t kBulkLargePageBytes = size_t(2) << 20;
+
 // A block of at least `bytes` bytes (rounded up to whole pages), zero-filled and
 // writable. Throws std::bad_alloc when the system refuses.
 void* AllocateBulkMemory(size_t bytes);

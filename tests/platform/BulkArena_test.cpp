@@ -22,8 +22,8 @@ TEST(BulkMemory, BlocksAreZeroedAndWritableAndLargeOnesSitOnLargePages) {
         EXPECT_TRUE(std::all_of(block, block + bytes, [](unsigned char b) { return b == 0; }));
         std::memset(block, 0xA5, bytes);
 #ifndef _WIN32
-        if (bytes >= (size_t(2) << 20)) {
-            EXPECT_TRUE(IsAligned(block, size_t(2) << 20)) << bytes;
+        if (bytes >= kBulkLargePageBytes) {
+            EXPECT_TRUE(IsAligned(block, kBulkLargePageBytes)) << bytes;
         }
 #endif
         FreeBulkMemory(block, bytes);

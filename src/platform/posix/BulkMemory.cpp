@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr size_t kLargePageBytes = size_t(2) << 20;
-
 size_t PageBytes() {
     static const size_t bytes = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     return bytes;
@@ -23,7 +21,8 @@ size_t RoundUp(size_t bytes, size_t unit) {
 
 // What a block of `bytes` occupies: whole large pages for a large block, else whole pages.
 size_t MappedBytes(size_t bytes) {
-    return bytes >= kLargePageBytes ? RoundUp(bytes, kLargePageBytes) : RoundUp(bytes, PageBytes());
+    return bytes >= kBulkLargePageBytes ? RoundUp(bytes, kBulkLargePageBytes)
+                                        : RoundUp(bytes, PageBytes());
 }
 
 void* Map(size_t bytes) {
@@ -38,20 +37,20 @@ void* Map(size_t bytes) {
 
 void* AllocateBulkMemory(size_t bytes) {
     const size_t mapped = MappedBytes(bytes == 0 ? 1 : bytes);
-    if (mapped < kLargePageBytes)
+    if (mapped < kBulkLargePageBytes)
         return Map(mapped);
 
     // One large page more than needed, then the unaligned ends cut off.
-    if (mapped > SIZE_MAX - kLargePageBytes)
+    if (mapped > SIZE_MAX - kBulkLargePageBytes)
         throw std::bad_alloc();
-    auto* raw = static_cast<char*>(Map(mapped + kLargePageBytes));
+    auto* raw = static_cast<char*>(Map(mapped + kBulkLargePageBytes));
     const auto address = reinterpret_cast<uintptr_t>(raw);
-    char* block = raw + (RoundUp(address, kLargePageBytes) - address);
+    char* block = raw + (RoundUp(address, kBulkLargePageBytes) - address);
     if (block > raw)
         ::munmap(raw, static_cast<size_t>(block - raw));
     char* end = block + mapped;
-    if (end < raw + mapped + kLargePageBytes)
-        ::munmap(end, static_cast<size_t>(raw + mapped + kLargePageBytes - end));
+    if (end < raw + mapped + kBulkLargePageBytes)
+        ::munmap(end, static_cast<size_t>(raw + mapped + kBulkLargePageBytes - end));
 #ifdef MADV_HUGEPAGE
     // Only advice: a system without transparent huge pages keeps small ones.
     ::madvise(block, mapped, MADV_HUGEPAGE);
