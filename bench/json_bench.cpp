@@ -11,12 +11,16 @@
 //
 // Variants:
 //   ours              CProfileJsonDocument: Load, AddObject/AddValue/SetInt/SetStringValue,
-//                     Save (temporary file, flush to disk, atomic replacement)
+//                     Save (temporary file, flush to disk, atomic replacement), with the
+//                     nodes in a bulk arena as the update run keeps them
 //   rapidjson         Document::Parse, PushBack, PrettyWriter, with the same file access as
 //                     ours (CFile, flush to disk, ReplaceFileAtomically)
 //   rapidjson-fwrite  the same, but written with fwrite and no flush to disk
+#include "platform/BulkArena.h"
+#include "platform/BulkMemory.h"
 #include "platform/File.h"
 #include "json/JsonConfig.h"
+#include "json/ProfileJsonArena.h"
 #include "json/ProfileJsonDocument.h"
 
 #include <rapidjson/prettywriter.h>
@@ -84,6 +88,9 @@ void MakeList(const std::string& path, int records) {
 }
 
 void RunOurs(const Options& options) {
+    // As the update run holds the list: its nodes in a bulk arena.
+    CBulkArena nodes(kBulkLargePageBytes);
+    CProfileJsonArenaScope scope(nodes);
     CProfileJsonDocument document;
     if (!document.Load(options.input.c_str()) || document.error)
         throw std::runtime_error("load failed");
