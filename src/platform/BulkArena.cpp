@@ -22,16 +22,16 @@ void CBulkArena::ExpectBytes(size_t bytes) {
 void* CBulkArena::do_allocate(size_t bytes, size_t alignment) {
     if (bytes == 0)
         bytes = 1;
-    auto aligned = [&] {
-        const auto address = reinterpret_cast<uintptr_t>(m_next);
-        return m_next + ((alignment - address % alignment) % alignment);
+    auto padding = [&] {
+        return (alignment - reinterpret_cast<uintptr_t>(m_next) % alignment) % alignment;
     };
-    if (m_next == nullptr || aligned() > m_end || bytes > static_cast<size_t>(m_end - aligned())) {
+    const auto left = [&] { return static_cast<size_t>(m_end - m_next); };
+    if (m_next == nullptr || padding() > left() || bytes > left() - padding()) {
         if (bytes > SIZE_MAX - alignment)
             throw std::bad_alloc();
         AddBlock(bytes + alignment);
     }
-    char* start = aligned();
+    char* start = m_next + padding();
     m_next = start + bytes;
     return start;
 }
