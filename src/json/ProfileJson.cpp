@@ -23,7 +23,8 @@ IProfileJson::IProfileJson(ProfileJsonType type, std::string name)
     : source(nullptr), m_pName(""), m_nNameLength(0), type(type),
       m_nTextState(type == kTypeString ? textEmpty : textZero) {
     if (!name.empty()) {
-        m_owned = MakeOwned(name);
+        // Made with the node, so it goes where New puts the node: the same thread's arena.
+        m_owned = MakeOwned(name, CurrentProfileJsonArena());
         m_pName = m_owned->NameBytes();
         m_nNameLength = static_cast<uint32_t>(name.size());
     }
@@ -179,16 +180,18 @@ void IProfileJson::SetText(std::string text) {
     m_nTextState = textOwned;
 }
 
+// A text set later goes to the heap: the arena alive now need not be the node's, and a
+// node that outlives it must not keep a block in it.
 IProfileJson::Owned& IProfileJson::OwnedPart() {
     if (!m_owned)
-        m_owned = MakeOwned({});
+        m_owned = MakeOwned({}, nullptr);
     return *m_owned;
 }
 
 // The name is kept with a terminating NUL, like every other name a node points to.
-IProfileJson::OwnedPointer IProfileJson::MakeOwned(std::string_view name) {
+IProfileJson::OwnedPointer IProfileJson::MakeOwned(std::string_view name,
+                                                   std::pmr::memory_resource* arena) {
     const size_t bytes = sizeof(Owned) + 1 + name.size() + 1;
-    std::pmr::memory_resource* arena = CurrentProfileJsonArena();
     void* block = arena != nullptr ? arena->allocate(bytes, alignof(Owned)) : ::operator new(bytes);
     OwnedPointer owned(new (block) Owned());
     owned->InArena() = arena != nullptr;

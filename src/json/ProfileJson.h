@@ -121,7 +121,8 @@ private:
         void operator()(Owned* owned) const noexcept;
     };
     using OwnedPointer = std::unique_ptr<Owned, OwnedDeleter>;
-    static OwnedPointer MakeOwned(std::string_view name);
+    // In `arena`, or on the heap when it is null.
+    static OwnedPointer MakeOwned(std::string_view name, std::pmr::memory_resource* arena);
 
     // The text as it stands; `scratch` holds it when it is nowhere else.
     std::string_view Text(std::string& scratch) const;

@@ -5,7 +5,9 @@
 // rather than hundreds of thousands of heap blocks, and goes without a single free.
 //
 // The arena must outlive every node made inside the scope; a node made there must not be
-// moved into a tree that lives longer.
+// moved into a tree that lives longer. Only the making of nodes looks at the scope: a text
+// set later, inside a scope or not, goes to the heap, so a longer-lived tree may be
+// changed inside a scope.
 #pragma once
 
 #include <memory_resource>

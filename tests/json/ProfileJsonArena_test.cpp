@@ -66,6 +66,24 @@ TEST(ProfileJsonArena, TreesMadeInAScopeLiveInItsArenaAndBehaveAlike) {
     }
 }
 
+// A tree that lives longer than a scope may still be changed inside it: what the change
+// allocates must not land in the arena, which goes first.
+TEST(ProfileJsonArena, ChangesToNodesMadeOutsideAScopeStayOffItsArena) {
+    CProfileJsonDocument document;
+    document.Parse(CStringUTF8(kList));
+    IProfileJson* record = document.GetRootMember("list")->GetElement(0);
+    {
+        CCountingArena arena;
+        CProfileJsonArenaScope scope(arena);
+        record->GetMember("type")->SetInt(2);
+        record->GetMember("name")->SetStringValue("D:\\Another place entirely\\data.pak");
+        EXPECT_EQ(arena.allocations, 0);
+    }
+    EXPECT_EQ(record->GetMember("type")->GetInt(), 2);
+    EXPECT_STREQ(record->GetMember("name")->GetStringValue().GetText(),
+                 "D:\\Another place entirely\\data.pak");
+}
+
 TEST(ProfileJsonArena, ScopesNestAndRestoreTheOuterArena) {
     CCountingArena outer;
     CCountingArena inner;
