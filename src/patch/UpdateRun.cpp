@@ -42,7 +42,7 @@ namespace msg = update_messages;
 // refuses anyway. The same rule holds everywhere, so every build refuses the same
 // archives. A trailing dot or space is let through: Windows drops it and writes a plain
 // file of the shorter name.
-bool IsPlainFileName(CStringUTF8 fileName) {
+bool IsPlainFileName(CStringUTF8& fileName) {
     const InstallNameProblem problem = CheckInstallName(fileName.ToStdString());
     return problem == InstallNameProblem::none || problem == InstallNameProblem::trailingDotOrSpace;
 }

@@ -19,19 +19,28 @@ void CBulkArena::ExpectBytes(size_t bytes) {
         m_nextBlockBytes = std::clamp<size_t>(bytes, 1, kLargestBlockBytes);
 }
 
+size_t CBulkArena::GetReservedBytes() const {
+    size_t bytes = 0;
+    for (const Block& block : m_blocks)
+        bytes += block.bytes;
+    return bytes;
+}
+
 void* CBulkArena::do_allocate(size_t bytes, size_t alignment) {
     if (bytes == 0)
         bytes = 1;
     auto padding = [&] {
         return (alignment - reinterpret_cast<uintptr_t>(m_next) % alignment) % alignment;
     };
-    const auto left = [&] { return static_cast<size_t>(m_end - m_next); };
-    if (m_next == nullptr || padding() > left() || bytes > left() - padding()) {
+    size_t skip = padding();
+    const size_t left = static_cast<size_t>(m_end - m_next);
+    if (m_next == nullptr || skip > left || bytes > left - skip) {
         if (bytes > SIZE_MAX - alignment)
             throw std::bad_alloc();
         AddBlock(bytes + alignment);
+        skip = padding();
     }
-    char* start = m_next + padding();
+    char* start = m_next + skip;
     m_next = start + bytes;
     return start;
 }
@@ -45,6 +54,5 @@ void CBulkArena::AddBlock(size_t atLeast) {
     m_blocks.push_back({start, bytes});
     m_next = static_cast<char*>(start);
     m_end = m_next + bytes;
-    m_reserved += bytes;
     m_nextBlockBytes = std::min(bytes * 2, kLargestBlockBytes);
 }

@@ -26,7 +26,7 @@ public:
     void ExpectBytes(size_t bytes);
 
     // The bytes of all blocks taken so far.
-    size_t GetReservedBytes() const { return m_reserved; }
+    size_t GetReservedBytes() const;
 
 private:
     struct Block {
@@ -45,5 +45,4 @@ private:
     char* m_next = nullptr;
     char* m_end = nullptr;
     size_t m_nextBlockBytes;
-    size_t m_reserved = 0;
 };

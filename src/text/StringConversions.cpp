@@ -14,9 +14,7 @@ const wchar_t* CStringBase::GetWideText() {
 }
 
 const wchar_t* CStringBase::GetWideString() {
-    std::wstring& wide = Caches().wide;
-    wide = ToWide();
-    return wide.c_str();
+    return GetWideText();
 }
 
 std::wstring CStringBase::ToWide() {
