@@ -1,7 +1,7 @@
 // OpenArchive over arbitrary bytes, then what the worker does with the index: look each
 // entry up by name, check its extent, position on its data and read it. Nothing may read
 // outside a buffer, leak, allocate without bound or hang; a refusal is a CMultiString.
-#include "app/MultiString.h"
+#include "text/MultiString.h"
 #include "patch/ArchiveFile.h"
 
 #include <cstddef>

@@ -10,7 +10,4 @@ inline constexpr const char* kSystemInfoMissing =
 inline constexpr const char* kSystemInfoDamaged =
     "インストールフォルダに「SystemInfo."
     "json」が壊れています。\nゲームを再インストールしてください。";
-// First line of the report of a failure that is none of the system's own messages.
-inline constexpr const char* kUnexpected =
-    "予期しないエラーが発生したため、アップデートを中止しました。";
 } // namespace startup_messages

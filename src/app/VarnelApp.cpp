@@ -3,9 +3,9 @@
 #include "app/VarnelApp.h"
 
 #include "app/InstallFolder.h"
-#include "app/MultiString.h"
+#include "text/MultiString.h"
 #include "app/StartupMessages.h"
-#include "app/UnexpectedFailure.h"
+#include "platform/FailureReport.h"
 #include "platform/Platform.h"
 #include "text/Conversion.h"
 #include "text/PathSplit.h"
@@ -16,15 +16,6 @@ namespace {
 
 constexpr size_t kPathUnits = 260;
 constexpr const char* kUninstallKey = "SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
-// Shows one message. If even that fails (no memory left), there is no one left to tell;
-// the caller still goes on to release the mutex.
-void ShowFailure(CStringUTF8 text) noexcept {
-    try {
-        AfxMessageBox(text, MB_OK);
-    } catch (...) {
-    }
-}
 
 // A window that is the application's main window only while it exists.
 class CMainWindowScope {

@@ -1,6 +1,6 @@
 #include "patch/ArchiveFile.h"
 
-#include "app/MultiString.h"
+#include "text/MultiString.h"
 #include "patch/ArchiveFormat.h"
 #include "text/Conversion.h"
 #include "text/PathSplit.h"

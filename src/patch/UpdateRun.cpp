@@ -1,14 +1,7 @@
-// The patch worker: on its own thread, writes every entry of update.dat into the
-// installation folder in 2 MiB chunks, shows its progress in the dialog, and records each
-// written file in the game's uninstall list, which it saves only when all went well.
-//
-// Every failure stops the run at once with one message shown from this thread; files
-// written so far stay (there is no roll-back) and m_bRunFailed stays 1.
-#include "ui/VarnelDlg.h"
+// The update run (UpdateRun.h). Every failure stops the run at once with one message
+// shown from the run's thread; files written so far stay (there is no roll-back).
+#include "patch/UpdateRun.h"
 
-#include "app/MultiString.h"
-#include "app/UnexpectedFailure.h"
-#include "app/VarnelApp.h"
 #include "patch/ArchiveFile.h"
 #include "patch/ArchiveFormat.h"
 #include "patch/CopyProgress.h"
@@ -17,9 +10,9 @@
 #include "patch/UpdateMessages.h"
 #include "platform/BulkArena.h"
 #include "platform/BulkMemory.h"
+#include "platform/FailureReport.h"
 #include "platform/File.h"
-#include "platform/WinApp.h"
-#include "res/resource.h"
+#include "text/MultiString.h"
 #include "json/ProfileJsonArena.h"
 #include "json/ProfileJsonDocument.h"
 
@@ -52,10 +45,12 @@ bool IsPlainFileName(CStringUTF8& fileName) {
 // the list's nodes, then the archive.
 class CUpdateRun {
 public:
-    explicit CUpdateRun(CVarnelDlg& dialog) : m_dialog(dialog), m_app(GetVarnelApp()) {}
+    CUpdateRun(const CUpdateRunInput& input, IUpdateProgress& progress)
+        : m_input(input), m_progress(progress) {}
 
-    // The whole run; shows its failure, if any, before its files are closed.
-    void Run() noexcept;
+    // The whole run; shows its failure, if any, before its files are closed. True when
+    // every file is written and the list saved.
+    bool Run() noexcept;
 
 private:
     void Steps();
@@ -63,11 +58,9 @@ private:
     void OpenUpdateArchive();
     void InstallEntry(const CArchiveEntry& entry);
     void CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8& path);
-    void ShowFileProgress(uint32_t written, uint32_t size);
-    void DispatchOwnMessages();
 
-    CVarnelDlg& m_dialog;
-    CVarnelApp& m_app;
+    CUpdateRunInput m_input;
+    IUpdateProgress& m_progress;
     CArchiveFile m_archive;
     // The uninstall list's nodes: the list only grows during the run and goes with it.
     // Every run adds a record per file, so the arena starts at a large page.
@@ -84,22 +77,16 @@ private:
     uint64_t m_archivePosition = 0;
 };
 
-void ShowFailure(CStringUTF8 text) noexcept {
-    try {
-        AfxMessageBox(text, MB_OK);
-    } catch (...) {
-        // No memory left even for the message: the run has failed all the same.
-    }
-}
-
-void CUpdateRun::Run() noexcept {
+bool CUpdateRun::Run() noexcept {
     try {
         Steps();
+        return true;
     } catch (const CMultiString& failure) {
         ShowFailure(failure.m_strText);
     } catch (...) {
         ShowFailure(UnexpectedFailureText(std::current_exception()));
     }
+    return false;
 }
 
 void CUpdateRun::Steps() {
@@ -118,29 +105,18 @@ void CUpdateRun::Steps() {
         InstallEntry(*m_archive.m_entries[i]);
     }
 
-    try {
-        m_uninstall.Save(m_uninstallPath);
-    } catch (const CFileException&) {
-        // Like a save that reports false: the files are in place, the run still succeeds.
-    }
-    m_dialog.m_ctrlProgress.SetPos(100);
-    m_dialog.m_bRunFailed = 0;
+    // A save that reports false still counts: the files are in place.
+    m_uninstall.Save(m_uninstallPath);
+    m_progress.ShowFinished();
 }
 
 // Everything that can refuse the list does so before a single file is written.
 void CUpdateRun::LoadUninstallList() {
-    std::optional<CStringUTF8> path = UninstallListPath(m_app.m_systemInfo);
-    if (!path) {
+    if (!m_input.uninstallListPath) {
         Stop(msg::kNoUninstallList);
     }
-    m_uninstallPath = *path;
-    bool loaded = false;
-    try {
-        loaded = m_uninstall.Load(m_uninstallPath);
-    } catch (const CFileException&) {
-        loaded = false;
-    }
-    if (!loaded) {
+    m_uninstallPath = *m_input.uninstallListPath;
+    if (!m_uninstall.Load(m_uninstallPath)) {
         Stop(msg::kNoUninstallList);
     }
     m_records = UninstallRecords(m_uninstall);
@@ -152,8 +128,7 @@ void CUpdateRun::LoadUninstallList() {
 // Entry data must lie inside update.dat: a short read in the middle of the copy would
 // leave a file half written, so every entry is measured before anything is written.
 void CUpdateRun::OpenUpdateArchive() {
-    CStringUTF8 packageFolder(m_app.m_strPackageFolder);
-    if (!m_archive.OpenArchive(AddTrailingBackslash(packageFolder) + "update.dat")) {
+    if (!m_archive.OpenArchive(m_input.archivePath)) {
         Stop(msg::kNoUpdateData);
     }
     if (const CArchiveEntry* outside = m_archive.FindEntryOutside()) {
@@ -182,9 +157,8 @@ void CUpdateRun::InstallEntry(const CArchiveEntry& entry) {
 
     // Built from the bytes alone: a copy of the folder would also copy its wide-text cache
     // (filled when the folder was split), an allocation per file for nothing.
-    CStringUTF8 path(m_app.m_strInstallFolder.ToStdString() + fileName.GetText());
-    m_dialog.m_strFile = CString(path.ToUtf16());
-    m_dialog.SetDlgItemText(IDC_CURRENT_FILE, m_dialog.m_strFile);
+    CStringUTF8 path(m_input.installFolder.ToStdString() + fileName.GetText());
+    m_progress.ShowFile(path);
 
     if (!IsPlainFileName(fileName)) {
         Stop(CStringUTF8(msg::kCreateFailed, path.GetText()));
@@ -231,40 +205,19 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
         written += count;
         m_done += count;
         m_archivePosition += count;
-        ShowFileProgress(written, entry.size);
-        DispatchOwnMessages();
-    }
-}
-
-void CUpdateRun::ShowFileProgress(uint32_t written, uint32_t size) {
-    m_dialog.m_strPercent.Format(L"%d%%", PercentOf(written, size));
-    m_dialog.m_ctrlProgress.SetPos(PercentOf(m_done, m_total));
-    m_dialog.SetDlgItemText(IDC_FILE_PERCENT, m_dialog.m_strPercent);
-}
-
-// Messages for this thread only (a message box's leftovers, say); the dialog's own
-// messages are the dialog thread's to dispatch.
-void CUpdateRun::DispatchOwnMessages() {
-    CWinApp* app = AfxGetApp();
-    while (AfxIsMessagePending()) {
-        app->PumpMessage();
+        m_progress.ShowPercent(PercentOf(written, entry.size), PercentOf(m_done, m_total));
     }
 }
 
 } // namespace
 
-unsigned CVarnelDlg::RunUpdate() {
+bool InstallUpdate(const CUpdateRunInput& input, IUpdateProgress& progress) noexcept {
     try {
-        CUpdateRun run(*this);
-        run.Run();
+        CUpdateRun run(input, progress);
+        return run.Run();
     } catch (...) {
-        // Setting up or tearing down the run failed (no memory); nothing may leave the
-        // thread, and m_bRunFailed is still 1.
+        // Setting up or tearing down the run failed (no memory).
         ShowFailure(UnexpectedFailureText(std::current_exception()));
+        return false;
     }
-    return 0;
-}
-
-unsigned UpdateThreadProc(void* dialog) {
-    return static_cast<CVarnelDlg*>(dialog)->RunUpdate();
 }

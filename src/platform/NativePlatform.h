@@ -28,6 +28,7 @@ public:
                        unsigned type) override;
     intptr_t RunModalDialog(IDialogEvents& events, unsigned templateId,
                             WindowHandle owner) override;
+    void ApplyControlChanges(WindowHandle dialog) override;
     void EndModalDialog(WindowHandle dialog, intptr_t result) override;
     WindowHandle GetDialogItem(WindowHandle dialog, int id) override;
     void EnableWindow(WindowHandle window, bool enable) override;

@@ -66,7 +66,13 @@ public:
     virtual std::optional<std::wstring> ReadMachineString(const std::wstring& keyPath,
                                                           const std::wstring& valueName) = 0;
 
-    // --- windows: calls on a window come from the thread that runs it, or are sent to it -
+    // --- windows: calls on a window come from the thread that runs it ------------------
+    // Another thread's SetWindowTextOf, and its PBM_SETPOS through SendWindowMessage, on a
+    // control of a running modal dialog of ours do not wait for the dialog's thread: each
+    // overwrites that control's latest-value slot, and the dialog's thread applies the
+    // slots at its repaint tick (at most every 50 ms) and in ApplyControlChanges. So the
+    // worker's changes reach the controls as their latest value at most every tick, not
+    // as one sent message per change; values in between may never be shown.
     // A modal message box with one OK button; returns the button pressed.
     virtual int ShowMessageBox(WindowHandle owner, const std::wstring& text,
                                const std::wstring& caption, unsigned type) = 0;
@@ -82,6 +88,10 @@ public:
     virtual std::wstring GetWindowTextOf(WindowHandle window) = 0;
     virtual intptr_t SendWindowMessage(WindowHandle window, unsigned message, uintptr_t wParam,
                                        intptr_t lParam) = 0;
+    // On the dialog's thread: applies at once what other threads left in the dialog's
+    // slots (see above), so the controls show their final values; e.g. once the thread
+    // that changed them has ended.
+    virtual void ApplyControlChanges(WindowHandle dialog) = 0;
     // An icon of the executable's resources; null when there is none.
     virtual IconHandle LoadAppIcon(unsigned id) = 0;
 

@@ -30,7 +30,8 @@ public:
     // Child control `id`. The pointer stays valid as long as this window object; call it
     // on the window's own thread.
     CWnd* GetDlgItem(int id);
-    // Sets a child control's text; safe from another thread (the text is sent across).
+    // Sets a child control's text; safe from another thread, where the control takes the
+    // text as its latest value at the dialog's next repaint tick (Platform.h).
     void SetDlgItemText(int id, const wchar_t* text);
 
     // Makes `control` stand for child `id` until this window goes; a control that

@@ -1,8 +1,9 @@
 // The update dialog: its controls, its set-up with the version check, and its painting.
-// The update run is in VarnelDlgRun.cpp, the worker in patch/UpdateRun.cpp.
+// The update button and the worker's progress are in VarnelDlgRun.cpp; the run itself is
+// patch/UpdateRun.h.
 #include "ui/VarnelDlg.h"
 
-#include "app/MultiString.h"
+#include "text/MultiString.h"
 #include "app/VarnelApp.h"
 #include "platform/PaintDC.h"
 #include "platform/Platform.h"
@@ -54,7 +55,7 @@ BOOL CVarnelDlg::OnInitDialog() {
         throw CMultiString(dialog_messages::kAlreadyInstalled);
     }
 
-    m_ctrlProgress.SendMessage(PBM_SETRANGE, 0, 0x00640000);
+    m_ctrlProgress.SetRange(0, 100);
     UpdateData(FALSE);
     return TRUE;
 }

@@ -5,6 +5,7 @@
 // The dialog ends only through the close button, so never while an update runs.
 #pragma once
 
+#include "patch/UpdateRun.h"
 #include "platform/DialogEx.h"
 #include "platform/WinString.h"
 #include "text/StringUTF8.h"
@@ -12,15 +13,14 @@
 
 #include <cstdint>
 
-class CVarnelDlg : public CDialogEx {
+class CVarnelDlg : public CDialogEx, private IUpdateProgress {
 public:
     explicit CVarnelDlg(CWnd* parent = nullptr);
     ~CVarnelDlg() override;
 
-    // The worker's whole run (UpdateThreadProc calls it on the worker thread): writes
-    // every entry of update.dat into the installation folder and records it in the
-    // uninstall list. Shows its own failures; clears m_bRunFailed as its very last action
-    // when everything succeeded. Returns 0.
+    // The worker's whole run (UpdateThreadProc calls it on the worker thread): the update
+    // run over m_runInput, shown in this dialog's controls. Clears m_bRunFailed as its
+    // very last action when everything succeeded. Returns 0.
     unsigned RunUpdate();
 
     // Completion: brings the installed system information (target) up to date from the
@@ -41,6 +41,9 @@ public:
     int32_t m_bRunFailed = 0;
     ThreadHandle m_hThread = nullptr; // the worker while it runs
     unsigned m_nThreadId = 0;
+    // What the worker needs, gathered on this thread before it starts; the worker only
+    // reads it.
+    CUpdateRunInput m_runInput;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -53,7 +56,15 @@ protected:
     IconHandle OnQueryDragIcon() override;
 
 private:
+    // The run's progress, on the worker thread: the controls' changes reach the dialog's
+    // thread through the platform (Platform.h).
+    void ShowFile(CStringUTF8 path) override;
+    void ShowPercent(int filePercent, int runPercent) override;
+    void ShowFinished() override;
+
     void EnableItem(int id, bool enable);
+    // What the run needs of the application, gathered on this thread.
+    CUpdateRunInput GatherRunInput() const;
     // Dispatches the dialog's messages until the worker has ended; asleep in between.
     void WaitForWorker();
     void CompleteUpdate();

@@ -1,11 +1,14 @@
-// The update button: the worker's start, the wait for its end, and the completion that
-// records the new version.
+// The update button: the worker's start, its progress in the controls, the wait for its
+// end, and the completion that records the new version.
 #include "ui/VarnelDlg.h"
 
-#include "app/MultiString.h"
 #include "app/VarnelApp.h"
+#include "patch/UninstallList.h"
+#include "platform/FailureReport.h"
 #include "platform/Platform.h"
 #include "platform/WinApp.h"
+#include "res/resource.h"
+#include "text/MultiString.h"
 #include "ui/DialogMessages.h"
 #include "json/ProfileJsonDocument.h"
 #include "json/ProfileJsonMerge.h"
@@ -40,6 +43,7 @@ IProfileJson* StringMember(IProfileJsonObject& object, const char* name) {
 void CVarnelDlg::OnOK() {
     EnableItem(IDOK, false);
     EnableItem(IDCANCEL, false);
+    m_runInput = GatherRunInput();
     m_bRunFailed = 1;
     m_hThread = Platform().BeginThread(UpdateThreadProc, this, &m_nThreadId);
     if (!m_hThread) {
@@ -55,9 +59,52 @@ void CVarnelDlg::OnOK() {
     EnableItem(IDCANCEL, true);
 }
 
-// The worker sets the controls with messages to this thread, which take effect only
-// while this thread takes messages: it dispatches everything that comes in, and sleeps
-// in between instead of polling.
+CUpdateRunInput CVarnelDlg::GatherRunInput() const {
+    CVarnelApp& app = GetVarnelApp();
+    CUpdateRunInput input;
+    CStringUTF8 packageFolder(app.m_strPackageFolder);
+    input.archivePath = AddTrailingBackslash(packageFolder) + "update.dat";
+    input.installFolder = app.m_strInstallFolder;
+    input.uninstallListPath = UninstallListPath(app.m_systemInfo);
+    return input;
+}
+
+unsigned CVarnelDlg::RunUpdate() {
+    if (InstallUpdate(m_runInput, *this)) {
+        m_bRunFailed = 0;
+    }
+    return 0;
+}
+
+unsigned UpdateThreadProc(void* dialog) {
+    return static_cast<CVarnelDlg*>(dialog)->RunUpdate();
+}
+
+void CVarnelDlg::ShowFile(CStringUTF8 path) {
+    m_strFile = CString(path.ToUtf16());
+    SetDlgItemText(IDC_CURRENT_FILE, m_strFile);
+}
+
+void CVarnelDlg::ShowPercent(int filePercent, int runPercent) {
+    m_strPercent.Format(L"%d%%", filePercent);
+    m_ctrlProgress.SetPos(runPercent);
+    SetDlgItemText(IDC_FILE_PERCENT, m_strPercent);
+    // Messages for the worker's own thread only (a message box's leftovers, say); the
+    // dialog's messages are the dialog thread's to dispatch.
+    CWinApp* app = AfxGetApp();
+    while (AfxIsMessagePending()) {
+        app->PumpMessage();
+    }
+}
+
+void CVarnelDlg::ShowFinished() {
+    m_ctrlProgress.SetPos(100);
+}
+
+// The worker's control changes wait in the dialog's slots (Platform.h) and take effect on
+// this thread's repaint tick, so this thread dispatches everything that comes in and
+// sleeps in between instead of polling. Once the worker has ended, its last values are
+// applied at once, before the completion's message box.
 void CVarnelDlg::WaitForWorker() {
     IPlatform& platform = Platform();
     CWinApp* app = AfxGetApp();
@@ -66,10 +113,7 @@ void CVarnelDlg::WaitForWorker() {
             app->PumpMessage();
         }
         if (platform.IsThreadEnded(m_hThread)) {
-            // What the worker showed just before it ended may still wait in the queue.
-            while (AfxIsMessagePending()) {
-                app->PumpMessage();
-            }
+            platform.ApplyControlChanges(m_hWnd);
             return;
         }
         platform.WaitForMessageOrThreadEnd(m_hThread);

@@ -1,9 +1,10 @@
 // The start-up sequence end to end, with real files and mutexes and a scripted registry
 // and dialog: every failure gives exactly one message and nothing after it; a normal run
 // shows the dialog and then saves SystemInfo.json; the mutex is released on every path.
-#include "app/MultiString.h"
+#include "text/MultiString.h"
 #include "app/StartupMessages.h"
 #include "app/VarnelApp.h"
+#include "platform/FailureReport.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedPlatform.h"
 #include "text/Conversion.h"
@@ -183,7 +184,7 @@ TEST(Startup, EveryFailureShowsExactlyOneMessage) {
          [](CStartupBench& b) {
              FailInDialog(b, [] { throw std::runtime_error("disk on fire"); });
          },
-         std::string(msg::kUnexpected) + "\ndisk on fire", true},
+         std::string(kUnexpectedFailure) + "\ndisk on fire", true},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 #include "patch/ArchiveFile.h"
 
-#include "app/MultiString.h"
+#include "text/MultiString.h"
 #include "patch/ArchiveTestFiles.h"
 #include "text/Conversion.h"
 

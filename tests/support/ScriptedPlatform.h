@@ -107,6 +107,8 @@ public:
                                                   const std::wstring& valueName) override;
     int ShowMessageBox(WindowHandle owner, const std::wstring& text, const std::wstring& caption,
                        unsigned type) override;
+    // Control changes from another thread take effect when made here, so none wait.
+    void ApplyControlChanges(WindowHandle) override {}
     intptr_t RunModalDialog(IDialogEvents& events, unsigned templateId,
                             WindowHandle owner) override;
     void EndModalDialog(WindowHandle dialog, intptr_t result) override;

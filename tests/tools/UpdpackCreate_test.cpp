@@ -1,6 +1,6 @@
 #include "UpdpackTestSupport.h"
 
-#include "app/MultiString.h"
+#include "text/MultiString.h"
 #include "patch/ArchiveFile.h"
 #include "text/Conversion.h"
 

@@ -1,7 +1,7 @@
 #include "ArchiveCheck.h"
 
 #include "ToolError.h"
-#include "app/MultiString.h"
+#include "text/MultiString.h"
 #include "patch/InstallName.h"
 #include "text/Conversion.h"
 

@@ -24,6 +24,8 @@ intptr_t CNativePlatform::RunModalDialog(IDialogEvents&, unsigned, WindowHandle)
 
 void CNativePlatform::EndModalDialog(WindowHandle, intptr_t) {}
 
+void CNativePlatform::ApplyControlChanges(WindowHandle) {}
+
 WindowHandle CNativePlatform::GetDialogItem(WindowHandle, int) {
     return nullptr;
 }

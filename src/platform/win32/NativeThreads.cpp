@@ -4,7 +4,6 @@
 #include <process.h>
 
 #include "platform/NativePlatform.h"
-#include "platform/win32/ControlChanges.h"
 
 namespace {
 
@@ -18,10 +17,7 @@ struct ThreadStart {
 unsigned __stdcall RunThreadStart(void* context) {
     const ThreadStart start = *static_cast<ThreadStart*>(context);
     delete static_cast<ThreadStart*>(context);
-    const unsigned result = start.proc(start.arg);
-    // What the thread showed last reaches its dialog before the thread is seen ended.
-    PostPendingControlChanges();
-    return result;
+    return start.proc(start.arg);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include "platform/NativePlatform.h"
-#include "platform/win32/ControlChanges.h"
 
 #include <commctrl.h>
 
@@ -10,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,62 +23,98 @@ bool IsDialogWindow(HWND window) {
     return ::GetClassNameW(window, className, 16) > 0 && wcscmp(className, L"#32770") == 0;
 }
 
-// One running modal dialog: whom to tell, and the first failure its handlers threw.
-// Exceptions must not unwind through the system's dialog manager, so they wait here
-// until DialogBoxParamW has returned.
-struct ModalRun {
-    IDialogEvents* events;
-    std::exception_ptr failure;
-};
-
 // --- control changes from another thread
 //
 // A thread that is not the dialog's (the update's worker) changes a control without
-// waiting for the dialog's thread: the change joins a batch for the dialog's procedure. A
-// sent message would hold the worker at every change until the dialog's thread had woken
-// up and painted, which on a busy or virtual machine costs more than the copying itself.
+// waiting for the dialog's thread: it overwrites the control's latest-value slot. A sent
+// message would hold the worker at every change until the dialog's thread had woken up
+// and painted, which on a busy or virtual machine costs more than the copying itself.
 //
-// The dialog's thread applies the changes at the tick of its repaint timer, every
-// kRepaintMs: of several changes to one control only the last, and only when it changes
-// what the control shows. Each control is thus drawn at most once a tick: a 2 MiB chunk
-// takes a few milliseconds to copy, far less than the eye needs, and drawing after every
-// one would cost the dialog's thread more than a small share of the run (under Wine each
-// drawing is dozens of server round trips).
+// The dialog's thread applies the slots at the tick of its repaint timer, every
+// kRepaintMs, and only where they change what the control shows, so each control is
+// drawn at most once a tick: a 2 MiB chunk takes a few milliseconds to copy, far less
+// than the eye needs, and under Wine each drawing is dozens of server round trips.
 //
-// The first change after a quiet spell posts a message that starts the timer; while the
-// timer runs, the worker posts again only when a batch reaches kPostAt, so that the
-// dialog's thread takes it in, and it waits only when a batch has grown to kMaxBatch.
-// When the worker's thread ends, what it left is posted as final
-// (PostPendingControlChanges) and applied at once, so the dialog shows the final state
-// before it goes on.
-constexpr UINT kDeferredChanges = WM_APP + 0x100;
-constexpr WPARAM kFinalChanges = 1;
-constexpr size_t kMaxBatch = 256;
-constexpr size_t kPostAt = 64;
+// The worker posts kControlChanges only when no change is pending, so at most one
+// message per tick; the message starts the timer, and a tick that finds nothing stops
+// it. ApplyControlChanges applies the slots at once (the dialog calls it when the worker
+// has ended, so the final values show before anything else happens).
+constexpr UINT kControlChanges = WM_APP + 0x100;
 constexpr UINT_PTR kRepaintTimer = 0x5652;
 constexpr UINT kRepaintMs = 50;
 
-struct DeferredChange {
+// The latest value of one kind for one control: its text (WM_SETTEXT) or its bar
+// position (PBM_SETPOS).
+struct ControlSlot {
     HWND control;
-    UINT message; // WM_SETTEXT carries `text`, others `wParam` and `lParam`
-    WPARAM wParam;
-    LPARAM lParam;
+    UINT message;
+    WPARAM position;
     std::wstring text;
+    bool changed;
 };
 
-// The batch waiting for the dialog's thread, and whether its message is posted.
-std::mutex g_batchLock;
-std::vector<DeferredChange> g_batch;
-HWND g_batchDialog = nullptr;
-bool g_batchPosted = false;
-bool g_collecting = false;
-HANDLE g_batchTaken = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+class CControlSlots {
+public:
+    // From the other thread. True when the dialog's thread must be told (nothing pending).
+    bool Put(HWND control, UINT message, WPARAM position, const std::wstring& text) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto slot = std::find_if(m_slots.begin(), m_slots.end(), [&](const ControlSlot& s) {
+            return s.control == control && s.message == message;
+        });
+        if (slot == m_slots.end()) {
+            m_slots.push_back(ControlSlot{control, message, position, text, true});
+        } else {
+            slot->position = position;
+            slot->text = text;
+            slot->changed = true;
+        }
+        return !std::exchange(m_pending, true);
+    }
+    // The post that Put asked for did not go out: the next change asks again.
+    void Unpend() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_pending = false;
+    }
+    // On the dialog's thread: the values changed since the last call.
+    std::vector<ControlSlot> Take() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<ControlSlot> changed;
+        for (ControlSlot& slot : m_slots) {
+            if (slot.changed) {
+                changed.push_back(slot);
+                slot.changed = false;
+            }
+        }
+        m_pending = false;
+        return changed;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<ControlSlot> m_slots;
+    bool m_pending = false;
+};
+
+// One running modal dialog: whom to tell, the first failure its handlers threw, and the
+// slots other threads leave their control changes in. Exceptions must not unwind
+// through the system's dialog manager, so they wait here until DialogBoxParamW has
+// returned.
+struct ModalRun {
+    IDialogEvents* events;
+    std::exception_ptr failure = nullptr;
+    CControlSlots slots;
+    bool timerRunning = false;
+};
 
 INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The dialog of ours that owns `control` when another thread owns it, so that the
-// control's changes can be deferred to that dialog; null otherwise.
-HWND DeferringDialogOf(HWND control) {
+ModalRun* RunOf(HWND dialog) {
+    return reinterpret_cast<ModalRun*>(::GetWindowLongPtrW(dialog, GWLP_USERDATA));
+}
+
+// The running dialog of ours that owns `control` when another thread owns it, so that
+// the change goes to that dialog's slots; null otherwise.
+HWND SlotDialogOf(HWND control) {
     if (!control || ::GetWindowThreadProcessId(control, nullptr) == ::GetCurrentThreadId()) {
         return nullptr;
     }
@@ -86,156 +122,86 @@ HWND DeferringDialogOf(HWND control) {
     const bool ours =
         dialog && IsDialogWindow(dialog) &&
         ::GetWindowLongPtrW(dialog, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(ModalDialogProc);
-    return ours ? dialog : nullptr;
+    return ours && RunOf(dialog) ? dialog : nullptr;
 }
 
-void Apply(const DeferredChange& change) {
-    if (change.message == WM_SETTEXT) {
-        ::SetWindowTextW(change.control, change.text.c_str());
-    } else {
-        ::SendMessageW(change.control, change.message, change.wParam, change.lParam);
+void PutInSlot(HWND dialog, HWND control, UINT message, WPARAM position,
+               const std::wstring& text) {
+    ModalRun& run = *RunOf(dialog);
+    if (run.slots.Put(control, message, position, text) &&
+        !::PostMessageW(dialog, kControlChanges, 0, 0)) {
+        run.slots.Unpend();
     }
 }
 
-// Whether the control already shows what the change would set (the dialog's thread
-// only: both questions are answered in this process).
-bool ChangesNothing(const DeferredChange& change) {
-    if (change.message == WM_SETTEXT) {
-        const int length = ::GetWindowTextLengthW(change.control);
-        if (length != static_cast<int>(change.text.size())) {
+// Whether the control already shows the slot's value (the dialog's thread only: both
+// questions are answered in this process).
+bool ChangesNothing(const ControlSlot& slot) {
+    if (slot.message == WM_SETTEXT) {
+        const int length = ::GetWindowTextLengthW(slot.control);
+        if (length != static_cast<int>(slot.text.size())) {
             return false;
         }
         std::wstring current(static_cast<size_t>(length) + 1, L'\0');
         current.resize(
-            static_cast<size_t>(::GetWindowTextW(change.control, current.data(), length + 1)));
-        return current == change.text;
+            static_cast<size_t>(::GetWindowTextW(slot.control, current.data(), length + 1)));
+        return current == slot.text;
     }
-    return change.message == PBM_SETPOS &&
-           ::SendMessageW(change.control, PBM_GETPOS, 0, 0) == static_cast<LRESULT>(change.wParam);
+    return ::SendMessageW(slot.control, PBM_GETPOS, 0, 0) == static_cast<LRESULT>(slot.position);
 }
 
-// The dialog's thread's own state: the changes taken in and not yet applied, of each
-// control and kind only the latest, in the order they were made; and whether the repaint
-// timer runs.
-std::vector<DeferredChange> g_pending;
-bool g_timerRunning = false;
-
-void TakeIn(std::vector<DeferredChange> changes) {
-    for (DeferredChange& change : changes) {
-        std::erase_if(g_pending, [&](const DeferredChange& earlier) {
-            return earlier.control == change.control && earlier.message == change.message;
-        });
-        g_pending.push_back(std::move(change));
-    }
-}
-
-void ApplyPending() {
-    std::vector<DeferredChange> changes;
-    changes.swap(g_pending);
-    for (const DeferredChange& change : changes) {
-        if (::IsWindow(change.control) && !ChangesNothing(change)) {
-            Apply(change);
+// On the dialog's thread. False when no slot had changed.
+bool ApplySlots(ModalRun& run) {
+    const std::vector<ControlSlot> changed = run.slots.Take();
+    for (const ControlSlot& slot : changed) {
+        if (!::IsWindow(slot.control) || ChangesNothing(slot)) {
+            continue;
+        }
+        if (slot.message == WM_SETTEXT) {
+            ::SetWindowTextW(slot.control, slot.text.c_str());
+        } else {
+            ::SendMessageW(slot.control, slot.message, slot.position, 0);
         }
     }
+    return !changed.empty();
 }
 
-// Takes the waiting batch. While the repaint timer runs, it collects the next batch at
-// its tick (g_collecting): the worker then posts only when a batch grows large. A tick
-// that finds nothing lets the timer stop.
-std::vector<DeferredChange> TakeBatch(bool atTick) {
-    std::lock_guard<std::mutex> guard(g_batchLock);
-    std::vector<DeferredChange> changes;
-    changes.swap(g_batch);
-    g_batchPosted = false;
-    g_collecting = g_timerRunning && !(atTick && changes.empty());
-    return changes;
-}
-
-void StopRepaintTimer(HWND dialog) {
-    if (g_timerRunning) {
+void StopRepaintTimer(HWND dialog, ModalRun& run) {
+    if (run.timerRunning) {
         ::KillTimer(dialog, kRepaintTimer);
-        g_timerRunning = false;
-    }
-    std::lock_guard<std::mutex> guard(g_batchLock);
-    g_collecting = false;
-}
-
-// On the dialog's thread, for the batch's message or the repaint timer's tick. Without
-// a timer (it could not be set) every batch is applied as it comes.
-void TakeBatchIn(HWND dialog, bool atTick, bool final) {
-    if (!atTick && !g_timerRunning) {
-        g_timerRunning = ::SetTimer(dialog, kRepaintTimer, kRepaintMs, nullptr) != 0;
-    }
-    std::vector<DeferredChange> changes = TakeBatch(atTick);
-    ::SetEvent(g_batchTaken);
-    const bool quiet = changes.empty();
-    TakeIn(std::move(changes));
-    if (atTick || final || !g_timerRunning) {
-        ApplyPending();
-    }
-    if (atTick && quiet) {
-        StopRepaintTimer(dialog);
+        run.timerRunning = false;
     }
 }
 
-// On the other thread: adds the change to the batch. The batch's message is posted when
-// nothing will take the batch otherwise (no message posted, no timer collecting) or when
-// it has grown to kPostAt. When the message cannot be posted, the batch is applied from
-// here, each change sent to the dialog's thread.
-void Defer(HWND dialog, DeferredChange change) {
-    for (;;) {
-        std::unique_lock<std::mutex> lock(g_batchLock);
-        if (g_batch.size() < kMaxBatch) {
-            g_batch.push_back(std::move(change));
-            g_batchDialog = dialog;
-            if (g_batchPosted || (g_collecting && g_batch.size() < kPostAt)) {
-                return;
-            }
-            if (::PostMessageW(dialog, kDeferredChanges, 0, 0)) {
-                g_batchPosted = true;
-                return;
-            }
-            std::vector<DeferredChange> changes;
-            changes.swap(g_batch);
-            lock.unlock();
-            for (const DeferredChange& waiting : changes) {
-                Apply(waiting);
-            }
-            return;
+// The first change after a quiet spell shows at once and starts the timer; the timer's
+// ticks show the rest. Without a timer (it could not be set) every post shows its changes.
+void OnControlChanges(HWND dialog, ModalRun& run, bool atTick) {
+    if (atTick) {
+        if (!ApplySlots(run)) {
+            StopRepaintTimer(dialog, run);
         }
-        lock.unlock();
-        // The timeout only guards against a wake-up missed between the test and the wait.
-        ::WaitForSingleObject(g_batchTaken, 50);
+        return;
+    }
+    if (!run.timerRunning) {
+        ApplySlots(run);
+        run.timerRunning = ::SetTimer(dialog, kRepaintTimer, kRepaintMs, nullptr) != 0;
     }
 }
-
-} // namespace
-
-void PostPendingControlChanges() {
-    std::lock_guard<std::mutex> guard(g_batchLock);
-    if (g_batchDialog && ::PostMessageW(g_batchDialog, kDeferredChanges, kFinalChanges, 0)) {
-        g_batchPosted = true;
-    }
-}
-
-namespace {
 
 INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kDeferredChanges || (message == WM_TIMER && wParam == kRepaintTimer)) {
-        TakeBatchIn(dialog, message == WM_TIMER,
-                    message == kDeferredChanges && wParam == kFinalChanges);
-        return TRUE;
-    }
-    if (message == WM_NCDESTROY) {
-        StopRepaintTimer(dialog);
-        g_pending.clear();
-    }
     if (message == WM_INITDIALOG) {
         ::SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
     }
-    auto* run = reinterpret_cast<ModalRun*>(::GetWindowLongPtrW(dialog, GWLP_USERDATA));
+    ModalRun* run = RunOf(dialog);
     if (!run) {
         return FALSE;
+    }
+    if (message == kControlChanges || (message == WM_TIMER && wParam == kRepaintTimer)) {
+        OnControlChanges(dialog, *run, message == WM_TIMER);
+        return TRUE;
+    }
+    if (message == WM_NCDESTROY) {
+        StopRepaintTimer(dialog, *run);
     }
     try {
         switch (message) {
@@ -277,7 +243,7 @@ int CNativePlatform::ShowMessageBox(WindowHandle owner, const std::wstring& text
 
 intptr_t CNativePlatform::RunModalDialog(IDialogEvents& events, unsigned templateId,
                                          WindowHandle owner) {
-    ModalRun run{&events, nullptr};
+    ModalRun run{&events};
     const INT_PTR result =
         ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), ToHwnd(owner),
                           ModalDialogProc, reinterpret_cast<LPARAM>(&run));
@@ -285,6 +251,12 @@ intptr_t CNativePlatform::RunModalDialog(IDialogEvents& events, unsigned templat
         std::rethrow_exception(run.failure);
     }
     return result;
+}
+
+void CNativePlatform::ApplyControlChanges(WindowHandle dialog) {
+    if (ModalRun* run = RunOf(ToHwnd(dialog))) {
+        ApplySlots(*run);
+    }
 }
 
 void CNativePlatform::EndModalDialog(WindowHandle dialog, intptr_t result) {
@@ -305,8 +277,8 @@ bool CNativePlatform::IsWindowEnabled(WindowHandle window) {
 
 void CNativePlatform::SetWindowTextOf(WindowHandle window, const std::wstring& text) {
     HWND control = ToHwnd(window);
-    if (HWND dialog = DeferringDialogOf(control)) {
-        Defer(dialog, DeferredChange{control, WM_SETTEXT, 0, 0, text});
+    if (HWND dialog = SlotDialogOf(control)) {
+        PutInSlot(dialog, control, WM_SETTEXT, 0, text);
         return;
     }
     ::SetWindowTextW(control, text.c_str());
@@ -326,9 +298,9 @@ intptr_t CNativePlatform::SendWindowMessage(WindowHandle window, unsigned messag
                                             intptr_t lParam) {
     HWND control = ToHwnd(window);
     // The bar's position from the worker: its result (the old position) goes unused.
-    HWND dialog = message == PBM_SETPOS ? DeferringDialogOf(control) : nullptr;
+    HWND dialog = message == PBM_SETPOS ? SlotDialogOf(control) : nullptr;
     if (dialog) {
-        Defer(dialog, DeferredChange{control, message, wParam, lParam, std::wstring()});
+        PutInSlot(dialog, control, message, wParam, std::wstring());
         return 0;
     }
     return ::SendMessageW(control, message, wParam, lParam);

@@ -1,8 +1,8 @@
-#include "app/UnexpectedFailure.h"
+#include "platform/FailureReport.h"
 
-#include "app/MultiString.h"
-#include "app/StartupMessages.h"
 #include "platform/File.h"
+#include "platform/WinApp.h"
+#include "text/MultiString.h"
 
 #include <string>
 
@@ -25,6 +25,13 @@ std::string DescribeFailure(std::exception_ptr failure) {
 } // namespace
 
 CStringUTF8 UnexpectedFailureText(std::exception_ptr failure) {
-    return CStringUTF8(std::string(startup_messages::kUnexpected) + "\n" +
-                       DescribeFailure(failure));
+    return CStringUTF8(std::string(kUnexpectedFailure) + "\n" + DescribeFailure(failure));
+}
+
+void ShowFailure(CStringUTF8 text) noexcept {
+    try {
+        AfxMessageBox(text, MB_OK);
+    } catch (...) {
+        // The message itself could not be shown (no memory left): nothing more to do.
+    }
 }
