@@ -20,6 +20,9 @@ build() {
   cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -- -k 0
 }
 
+step "layers" "$root/scripts/check-layers.sh"
+step "format" "$root/scripts/check-format.sh"
+
 for preset in native win64 win32; do
   step "build $preset" build "$preset"
 done
@@ -44,7 +47,7 @@ if [ -x "$root/scripts/run-fuzz.sh" ]; then
 fi
 
 if [ ${#failures[@]} -eq 0 ]; then
-  echo "TEST SUMMARY: PASS (native, tsan threads, win64 under wine64, win32 built, fuzz)"
+  echo "TEST SUMMARY: PASS (layers, format, native, tsan threads, win64 under wine64, win32 built, fuzz)"
   exit 0
 fi
 echo "TEST SUMMARY: FAIL: ${failures[*]}"

@@ -1,0 +1,124 @@
+// The update run on its own: handed its inputs and a progress sink, with no dialog and no
+// application object, on real files in a temporary folder.
+#include "patch/ArchiveTestFiles.h"
+#include "patch/UpdateMessages.h"
+#include "patch/UpdateRun.h"
+#include "support/ScratchFolder.h"
+#include "support/ScriptedPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every call the run makes on its progress sink, in order.
+class CRecordedProgress : public IUpdateProgress {
+public:
+    void ShowFile(CStringUTF8 path) override { events.push_back("file:" + path.ToStdString()); }
+    void ShowPercent(int filePercent, int runPercent) override {
+        events.push_back("percent:" + std::to_string(filePercent) + "/" +
+                         std::to_string(runPercent));
+    }
+    void ShowFinished() override { events.push_back("finished"); }
+
+    std::vector<std::string> events;
+};
+
+// An archive whose entries' data follows the header in entry order.
+std::string Archive(const std::vector<std::pair<std::string, std::string>>& entries) {
+    uint32_t headerSize = 0;
+    for (const auto& entry : entries) {
+        headerSize += uint32_t(13 + entry.first.size());
+    }
+    std::string records;
+    std::string data;
+    for (const auto& [name, bytes] : entries) {
+        records += TestRecord(name, 0, uint32_t(bytes.size()), uint32_t(4 + headerSize + data.size()));
+        data += bytes;
+    }
+    return TestHeader(records) + data;
+}
+
+class InstallUpdateTest : public ::testing::Test {
+protected:
+    InstallUpdateTest() {
+        WriteFileBytes(m_root.Path() / "pkg" / "list.json", R"({"list":[]})");
+        std::filesystem::create_directories(game);
+        input.archivePath = Utf8Of(m_root.Path() / "pkg" / "update.dat");
+        input.installFolder = Utf8Of(game / "");
+        input.uninstallListPath = Utf8Of(m_root.Path() / "pkg" / "list.json");
+    }
+
+    std::vector<std::string> Messages() {
+        std::vector<std::string> texts;
+        for (const CMessageBoxRecord& box : platform.MessageBoxes()) {
+            texts.push_back(Narrow(box.text));
+        }
+        return texts;
+    }
+    std::string Prefix() { return input.installFolder.ToStdString(); }
+
+    CScratchFolder m_root;
+    std::filesystem::path game = m_root.Path() / "game";
+    CScriptedPlatform platform;
+    CPlatformScope scope{platform};
+    CUpdateRunInput input;
+    CRecordedProgress progress;
+};
+
+TEST_F(InstallUpdateTest, WritesEveryEntryReportsItsProgressAndSavesTheList) {
+    WriteFileBytes(m_root.Path() / "pkg" / "update.dat",
+                   Archive({{"one.txt", "1"}, {"data\\three.txt", "333"}}));
+
+    EXPECT_TRUE(InstallUpdate(input, progress));
+
+    EXPECT_EQ(progress.events,
+              (std::vector<std::string>{"file:" + Prefix() + "one.txt", "percent:100/25",
+                                        "file:" + Prefix() + "three.txt", "percent:100/100",
+                                        "finished"}));
+    EXPECT_EQ(ReadFileBytes(game / "one.txt"), "1");
+    EXPECT_EQ(ReadFileBytes(game / "three.txt"), "333");
+    const std::string list = ReadFileBytes(m_root.Path() / "pkg" / "list.json");
+    EXPECT_NE(list.find(Prefix() + "three.txt"), std::string::npos) << list;
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(InstallUpdateTest, FailuresShowOneMessageAndWriteNothing) {
+    const struct {
+        const char* what;
+        bool listNamed;
+        std::string archive; // empty: no update.dat
+        std::string message;
+    } cases[] = {
+        {"no list named", false, Archive({{"a.txt", "a"}}), update_messages::kNoUninstallList},
+        {"no update.dat", true, "", update_messages::kNoUpdateData},
+        {"data outside", true, TestHeader(TestRecord("a.txt", 0, 100, 30)),
+         "a.txt の読み込みに失敗しました。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(m_root.Path() / "pkg" / "update.dat");
+        if (!c.archive.empty()) {
+            WriteFileBytes(m_root.Path() / "pkg" / "update.dat", c.archive);
+        }
+        CUpdateRunInput given = input;
+        if (!c.listNamed) {
+            given.uninstallListPath.reset();
+        }
+        CScriptedPlatform own;
+        CPlatformScope ownScope(own);
+        CRecordedProgress seen;
+
+        EXPECT_FALSE(InstallUpdate(given, seen));
+
+        ASSERT_EQ(own.MessageBoxes().size(), 1u);
+        EXPECT_EQ(Narrow(own.MessageBoxes()[0].text), c.message);
+        EXPECT_TRUE(seen.events.empty());
+        EXPECT_FALSE(std::filesystem::exists(game / "a.txt"));
+        EXPECT_EQ(ReadFileBytes(m_root.Path() / "pkg" / "list.json"), R"({"list":[]})");
+    }
+}
+
+} // namespace
