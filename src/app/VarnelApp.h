@@ -33,5 +33,5 @@ private:
     void ReleaseGameMutex();
 };
 
-// The running application object, for the dialog and the worker (theApp in the program).
+// The running application object, for the dialog (theApp in the program).
 CVarnelApp& GetVarnelApp();
