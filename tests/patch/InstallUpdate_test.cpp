@@ -5,6 +5,7 @@
 #include "patch/UpdateRun.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedPlatform.h"
+#include "json/ProfileJsonDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +81,15 @@ TEST_F(InstallUpdateTest, WritesEveryEntryReportsItsProgressAndSavesTheList) {
                                         "finished"}));
     EXPECT_EQ(ReadFileBytes(game / "one.txt"), "1");
     EXPECT_EQ(ReadFileBytes(game / "three.txt"), "333");
-    const std::string list = ReadFileBytes(m_root.Path() / "pkg" / "list.json");
-    EXPECT_NE(list.find(Prefix() + "three.txt"), std::string::npos) << list;
+    CProfileJsonDocument list;
+    ASSERT_TRUE(list.Load(Utf8Of(m_root.Path() / "pkg" / "list.json")));
+    IProfileJson* records = list.GetRootMember("list");
+    ASSERT_NE(records, nullptr);
+    std::vector<std::string> names;
+    for (int32_t i = 0; IProfileJson* record = records->GetElement(i); ++i) {
+        names.push_back(record->GetMember("name")->GetStringValue().ToStdString());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{Prefix() + "one.txt", Prefix() + "three.txt"}));
     EXPECT_TRUE(Messages().empty());
 }
 

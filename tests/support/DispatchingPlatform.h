@@ -1,7 +1,9 @@
-// The scripted platform with the dialog thread's message queue as Win32 has it, for the
-// update run: a call on one of the dialog's windows from another thread (the worker's
-// SetDlgItemText and PBM_SETPOS) is a message sent to the dialog's thread. It waits until
-// that thread dispatches it, and fails after a bounded time when the thread never does.
+// The scripted platform with a message queue per thread, for the update run: a call on
+// one of the dialog's windows from another thread (the worker's SetDlgItemText and
+// PBM_SETPOS) is a message sent to the dialog's thread. It waits until that thread
+// dispatches it, and fails after a bounded time when the thread never does. That is
+// stricter than Win32's latest-value slots (Platform.h), which may skip values: here every
+// change arrives, in order, so the tests can read the whole sequence.
 //
 // Each thread has its own queue: tasks posted with PostToDialogThread run only on the
 // dialog's thread, when it pumps. The wait for the worker (WaitForMessageOrThreadEnd)

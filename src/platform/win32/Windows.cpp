@@ -100,6 +100,8 @@ private:
 // through the system's dialog manager, so they wait here until DialogBoxParamW has
 // returned.
 struct ModalRun {
+    explicit ModalRun(IDialogEvents& handler) : events(&handler) {}
+
     IDialogEvents* events;
     std::exception_ptr failure = nullptr;
     CControlSlots slots;
@@ -243,7 +245,7 @@ int CNativePlatform::ShowMessageBox(WindowHandle owner, const std::wstring& text
 
 intptr_t CNativePlatform::RunModalDialog(IDialogEvents& events, unsigned templateId,
                                          WindowHandle owner) {
-    ModalRun run{&events};
+    ModalRun run(events);
     const INT_PTR result =
         ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), ToHwnd(owner),
                           ModalDialogProc, reinterpret_cast<LPARAM>(&run));
