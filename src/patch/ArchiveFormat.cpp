@@ -10,8 +10,9 @@ uint32_t ReadLittleEndian32(const unsigned char* bytes) {
 }
 
 void WriteLittleEndian32(unsigned char* bytes, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+    }
 }
 
 uint32_t ReadBigEndian32(const unsigned char* bytes) {
@@ -20,22 +21,25 @@ uint32_t ReadBigEndian32(const unsigned char* bytes) {
 }
 
 void WriteBigEndian32(unsigned char* bytes, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<unsigned char>(value >> (8 * (3 - i)));
+    }
 }
 
 // Byte i of an L-byte name is stored minus (L - i); the arithmetic wraps at 8 bits.
 std::string ScrambleName(std::string name) {
     const size_t length = name.size();
-    for (size_t i = 0; i < length; ++i)
+    for (size_t i = 0; i < length; ++i) {
         name[i] = static_cast<char>(static_cast<unsigned char>(name[i]) - (length - i));
+    }
     return name;
 }
 
 std::string UnscrambleName(std::string stored) {
     const size_t length = stored.size();
-    for (size_t i = 0; i < length; ++i)
+    for (size_t i = 0; i < length; ++i) {
         stored[i] = static_cast<char>(static_cast<unsigned char>(stored[i]) + (length - i));
+    }
     return stored;
 }
 
@@ -66,12 +70,14 @@ std::string UnscrambleName(std::string stored) {
 // measured against what is left of the block before a byte of it is read.
 bool ParseArchiveRecord(std::span<const unsigned char> block, uint64_t position,
                         CArchiveRecord& out) {
-    if (position >= block.size())
+    if (position >= block.size()) {
         return false;
+    }
     const unsigned char* record = block.data() + position;
     const size_t nameLength = record[0];
-    if (block.size() - position < RecordBytes(nameLength))
+    if (block.size() - position < RecordBytes(nameLength)) {
         return false;
+    }
 
     out.name = UnscrambleName(std::string(reinterpret_cast<const char*>(record + 1), nameLength));
     const unsigned char* words = record + 1 + nameLength;
@@ -82,8 +88,9 @@ bool ParseArchiveRecord(std::span<const unsigned char> block, uint64_t position,
 }
 
 void AppendArchiveRecord(std::string& block, const CArchiveRecord& record) {
-    if (record.name.size() > kMaxNameBytes)
+    if (record.name.size() > kMaxNameBytes) {
         throw std::length_error("archive entry name longer than 255 bytes");
+    }
     unsigned char words[12];
     WriteBigEndian32(words, record.extra);
     WriteBigEndian32(words + 4, record.size);

@@ -21,22 +21,26 @@ char AsciiUpper(char c) {
 // ignores spaces before the extension ("NUL .txt" is the device too).
 bool IsDeviceName(const std::string& fileName) {
     std::string base = fileName.substr(0, fileName.find('.'));
-    while (!base.empty() && base.back() == ' ')
+    while (!base.empty() && base.back() == ' ') {
         base.pop_back();
+    }
     std::transform(base.begin(), base.end(), base.begin(), AsciiUpper);
     static constexpr std::array<std::string_view, 4> kFixed = {"CON", "PRN", "AUX", "NUL"};
-    if (std::find(kFixed.begin(), kFixed.end(), base) != kFixed.end())
+    if (std::find(kFixed.begin(), kFixed.end(), base) != kFixed.end()) {
         return true;
+    }
     return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
            base[3] >= '1' && base[3] <= '9';
 }
 
 wchar_t FoldCase(wchar_t c) {
     if ((c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
-        (c >= 0x391 && c <= 0x3A9) || (c >= 0x410 && c <= 0x42F))
+        (c >= 0x391 && c <= 0x3A9) || (c >= 0x410 && c <= 0x42F)) {
         return static_cast<wchar_t>(c + 0x20);
-    if (c >= 0x400 && c <= 0x40F)
+    }
+    if (c >= 0x400 && c <= 0x40F) {
         return static_cast<wchar_t>(c + 0x50);
+    }
     if (c >= 0xFF21 && c <= 0xFF3A) // full-width Latin capitals
         return static_cast<wchar_t>(c + 0x20);
     return c;
@@ -45,17 +49,22 @@ wchar_t FoldCase(wchar_t c) {
 } // namespace
 
 InstallNameProblem CheckInstallName(const std::string& fileName) {
-    if (fileName.empty())
+    if (fileName.empty()) {
         return InstallNameProblem::empty;
-    if (fileName == "." || fileName == "..")
+    }
+    if (fileName == "." || fileName == "..") {
         return InstallNameProblem::dotName;
+    }
     if (std::any_of(fileName.begin(), fileName.end(),
-                    [](char c) { return IsForbidden(static_cast<unsigned char>(c)); }))
+                    [](char c) { return IsForbidden(static_cast<unsigned char>(c)); })) {
         return InstallNameProblem::forbiddenCharacter;
-    if (IsDeviceName(fileName))
+    }
+    if (IsDeviceName(fileName)) {
         return InstallNameProblem::deviceName;
-    if (fileName.back() == '.' || fileName.back() == ' ')
+    }
+    if (fileName.back() == '.' || fileName.back() == ' ') {
         return InstallNameProblem::trailingDotOrSpace;
+    }
     return InstallNameProblem::none;
 }
 

@@ -1,25 +1,27 @@
 #include "ArchiveCheck.h"
 
 #include "ToolError.h"
-#include "text/MultiString.h"
 #include "patch/InstallName.h"
 #include "text/Conversion.h"
+#include "text/MultiString.h"
 
 #include <cstdio>
 #include <map>
 
 CNameCodePage::CNameCodePage(const COptions& options) : m_previous(GetAnsiCodePage()) {
     const unsigned codePage = options.Number("code-page", 932);
-    if (codePage == m_previous || SetAnsiCodePage(codePage))
+    if (codePage == m_previous || SetAnsiCodePage(codePage)) {
         return;
+    }
     Fail(kExitUsage, "names cannot be read in code page " + std::to_string(codePage) +
                          " here; this system reads them in code page " +
                          std::to_string(GetAnsiCodePage()));
 }
 
 CNameCodePage::~CNameCodePage() {
-    if (GetAnsiCodePage() != m_previous)
+    if (GetAnsiCodePage() != m_previous) {
         SetAnsiCodePage(m_previous);
+    }
 }
 
 void OpenArchiveForTool(CArchiveFile& archive, const std::string& path) {
@@ -30,8 +32,9 @@ void OpenArchiveForTool(CArchiveFile& archive, const std::string& path) {
         Fail(kExitRefused, path + ": the header is damaged (the updater says \"" +
                                refusal.m_strText.GetText() + "\")");
     }
-    if (!opened)
+    if (!opened) {
         Fail(kExitIoError, "cannot open " + path);
+    }
 }
 
 std::string DisplayName(const CArchiveEntry& entry) {
@@ -55,13 +58,15 @@ std::vector<std::string> FindEntryProblems(const CArchiveFile& archive) {
         const CArchiveEntry& entry = *archive.m_entries[i];
         const std::string where =
             "entry " + std::to_string(i + 1) + " (" + DisplayName(entry) + ")";
-        if (!archive.IsEntryInside(entry))
+        if (!archive.IsEntryInside(entry)) {
             problems.push_back(where + ": its data (" + std::to_string(entry.size) +
                                " bytes at offset " + std::to_string(entry.offset) +
                                ") runs past the end of the file (" +
                                std::to_string(archive.GetArchiveLength()) + " bytes)");
-        if (entry.offset == 0)
+        }
+        if (entry.offset == 0) {
             problems.push_back(where + ": its data is at offset 0, which the updater refuses");
+        }
 
         CStringUTF8 fileName = entry.fileName;
         const std::string name = fileName.GetText();
@@ -71,10 +76,11 @@ std::vector<std::string> FindEntryProblems(const CArchiveFile& archive) {
             continue;
         }
         auto [first, added] = firstWithName.try_emplace(InstallNameKey(name), i);
-        if (!added)
+        if (!added) {
             problems.push_back(where + ": installs under the same name as entry " +
                                std::to_string(first->second + 1) + " (" +
                                DisplayName(*archive.m_entries[first->second]) + ")");
+        }
     }
     return problems;
 }

@@ -28,8 +28,9 @@ void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer
                   CProgress& progress) {
     CFile archive;
     CFileException error;
-    if (!archive.Open(target, CFile::modeCreate | CFile::modeWrite, &error))
+    if (!archive.Open(target, CFile::modeCreate | CFile::modeWrite, &error)) {
         Fail(kExitIoError, "cannot create " + target + ": " + error.GetErrorMessage().GetText());
+    }
 
     try {
         unsigned char sizeWord[archive::kSizeWordBytes];
@@ -43,13 +44,15 @@ void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer
             position = WritePadding(archive, position, entry.offset, progress);
             const std::string sourcePath = PathToUtf8(entry.source);
             CFile source;
-            if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite, &error))
+            if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite, &error)) {
                 Fail(kExitIoError,
                      "cannot read " + sourcePath + ": " + error.GetErrorMessage().GetText());
+            }
             const uint64_t copied = streamer.Copy(source, archive, entry.size, progress);
             unsigned char extra;
-            if (copied != entry.size || source.Read(&extra, 1) != 0)
+            if (copied != entry.size || source.Read(&extra, 1) != 0) {
                 Fail(kExitIoError, sourcePath + " changed while it was being packed");
+            }
             position += entry.size;
         }
         archive.Close();

@@ -52,11 +52,13 @@ refused or interrupted create leaves the package folder as it was.
 std::string ReadSmallFile(const std::string& path) {
     CFile file;
     CFileException error;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error))
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
         Fail(kExitIoError, "cannot read " + path + ": " + error.GetErrorMessage().GetText());
+    }
     const uint64_t length = file.GetLength();
-    if (length > (64u << 20))
+    if (length > (64u << 20)) {
         Fail(kExitRefused, path + " is too large for a list of files");
+    }
     std::string text(static_cast<size_t>(length), '\0');
     text.resize(file.Read(text.data(), static_cast<uint32_t>(length)));
     return text;
@@ -65,8 +67,9 @@ std::string ReadSmallFile(const std::string& path) {
 void WriteSmallFile(const std::string& path, const std::string& bytes) {
     CFile file;
     CFileException error;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite, &error))
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) {
         Fail(kExitIoError, "cannot create " + path + ": " + error.GetErrorMessage().GetText());
+    }
     file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     file.Close();
 }
@@ -97,21 +100,24 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
                                    options.Value("version").value_or("")};
     CheckUpdateSettings(settings);
     const unsigned codePage = options.Number("code-page", 932);
-    if (IsInside(packageFolder, sourceFolder))
+    if (IsInside(packageFolder, sourceFolder)) {
         Fail(kExitUsage, "the package folder must not lie inside the source folder");
+    }
 
     std::vector<CPackageItem> items;
-    if (auto list = options.Value("list"))
+    if (auto list = options.Value("list")) {
         items = CollectListed(sourceFolder, ReadSmallFile(*list));
-    else
+    } else {
         items = CollectFolder(sourceFolder);
+    }
     const CPackagePlan plan = PlanPackage(items, codePage);
 
     std::string updaterName;
     if (auto updater = options.Value("updater")) {
         std::error_code error;
-        if (!fs::is_regular_file(PathFromUtf8(*updater), error))
+        if (!fs::is_regular_file(PathFromUtf8(*updater), error)) {
             Fail(kExitIoError, "the updater " + *updater + " is not a file");
+        }
         updaterName = PathToUtf8(PathFromUtf8(*updater).filename());
     }
 
@@ -127,12 +133,15 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
         const std::string target = output.Stage(updaterName);
         CFile from, to;
         CFileException error;
-        if (!from.Open(*options.Value("updater"), CFile::modeRead | CFile::shareDenyWrite, &error))
+        if (!from.Open(*options.Value("updater"), CFile::modeRead | CFile::shareDenyWrite,
+                       &error)) {
             Fail(kExitIoError,
                  "cannot read the updater: " + std::string(error.GetErrorMessage().GetText()));
-        if (!to.Open(target, CFile::modeCreate | CFile::modeWrite, &error))
+        }
+        if (!to.Open(target, CFile::modeCreate | CFile::modeWrite, &error)) {
             Fail(kExitIoError,
                  "cannot create " + target + ": " + error.GetErrorMessage().GetText());
+        }
         CProgress quiet(context.err, false, "", 0);
         streamer.Copy(from, to, from.GetLength(), quiet);
         to.Close();

@@ -37,13 +37,15 @@ void RunExtract(const std::vector<std::string>& args, CToolContext& context) {
     CArchiveFile archive;
     OpenArchiveForTool(archive, path);
     const std::vector<std::string> problems = FindEntryProblems(archive);
-    if (!problems.empty())
+    if (!problems.empty()) {
         Fail(kExitRefused, path + " would fail the updater: " + problems.front() +
                                (problems.size() > 1 ? " (and more; see updpack verify)" : ""));
+    }
 
     uint64_t total = 0;
-    for (const auto& entry : archive.m_entries)
+    for (const auto& entry : archive.m_entries) {
         total += entry->size;
+    }
 
     CStagedFiles output(PathFromUtf8(options.Operands()[1]));
     CStreamer streamer;
@@ -54,12 +56,14 @@ void RunExtract(const std::vector<std::string>& args, CToolContext& context) {
             const std::string target = output.Stage(entry->fileName.GetText());
             CFile file;
             CFileException error;
-            if (!file.Open(target, CFile::modeCreate | CFile::modeWrite, &error))
+            if (!file.Open(target, CFile::modeCreate | CFile::modeWrite, &error)) {
                 Fail(kExitIoError,
                      "cannot create " + target + ": " + error.GetErrorMessage().GetText());
+            }
             archive.Seek(entry->offset, CFile::begin);
-            if (streamer.Copy(archive, file, entry->size, progress) != entry->size)
+            if (streamer.Copy(archive, file, entry->size, progress) != entry->size) {
                 Fail(kExitIoError, path + " ended inside the data of " + DisplayName(*entry));
+            }
             file.Close();
         }
     }

@@ -37,23 +37,27 @@ COptions::COptions(const std::vector<std::string>& args, const std::set<std::str
 
 std::optional<std::string> COptions::Value(const std::string& name) const {
     auto found = m_values.find(name);
-    if (found == m_values.end())
+    if (found == m_values.end()) {
         return std::nullopt;
+    }
     return found->second;
 }
 
 void COptions::RequireOperands(size_t count, const char* what) const {
-    if (m_operands.size() != count)
+    if (m_operands.size() != count) {
         Fail(kExitUsage, std::string("expected ") + what);
+    }
 }
 
 unsigned COptions::Number(const std::string& name, unsigned fallback) const {
     auto text = Value(name);
-    if (!text)
+    if (!text) {
         return fallback;
+    }
     unsigned value = 0;
     auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size() || text->empty())
+    if (error != std::errc() || end != text->data() + text->size() || text->empty()) {
         Fail(kExitUsage, "option --" + name + " needs a number, not \"" + *text + "\"");
+    }
     return value;
 }

@@ -13,8 +13,9 @@ namespace {
 uint64_t SizeOf(const fs::path& file) {
     std::error_code error;
     const uint64_t size = fs::file_size(file, error);
-    if (error)
+    if (error) {
         Fail(kExitIoError, "cannot read the size of " + PathToUtf8(file) + ": " + error.message());
+    }
     return size;
 }
 
@@ -23,18 +24,21 @@ std::vector<std::string> SplitListedPath(const std::string& line, size_t lineNum
         Fail(kExitRefused,
              "list line " + std::to_string(lineNumber) + " (\"" + line + "\"): " + why);
     };
-    if (line[0] == '/' || line[0] == '\\' || (line.size() > 1 && line[1] == ':'))
+    if (line[0] == '/' || line[0] == '\\' || (line.size() > 1 && line[1] == ':')) {
         refuse("the path must be relative to the source folder");
+    }
     std::vector<std::string> components;
     size_t start = 0;
     while (true) {
         const size_t end = line.find_first_of("/\\", start);
         std::string part = line.substr(start, end == std::string::npos ? end : end - start);
-        if (part.empty() || part == "." || part == "..")
+        if (part.empty() || part == "." || part == "..") {
             refuse("the path must name a file inside the source folder");
+        }
         components.push_back(std::move(part));
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             break;
+        }
         start = end + 1;
     }
     return components;
@@ -45,8 +49,9 @@ std::vector<std::string> SplitListedPath(const std::string& line, size_t lineNum
 std::string StoredNameOf(const CPackageItem& item) {
     std::string name;
     for (const std::string& part : item.components) {
-        if (!name.empty())
+        if (!name.empty()) {
             name += '\\';
+        }
         name += part;
     }
     return name;
@@ -54,29 +59,34 @@ std::string StoredNameOf(const CPackageItem& item) {
 
 std::vector<CPackageItem> CollectFolder(const fs::path& root) {
     std::error_code error;
-    if (!fs::is_directory(root, error))
+    if (!fs::is_directory(root, error)) {
         Fail(kExitIoError, "the source folder " + PathToUtf8(root) + " does not exist");
+    }
 
     std::vector<CPackageItem> items;
     fs::recursive_directory_iterator walk(root, error);
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         const fs::directory_entry& entry = *walk;
-        if (entry.is_directory(error))
+        if (entry.is_directory(error)) {
             continue;
-        if (!entry.is_regular_file(error))
+        }
+        if (!entry.is_regular_file(error)) {
             Fail(kExitRefused, PathToUtf8(entry.path()) +
                                    " is neither a regular file nor a folder (a device, a "
                                    "socket or a broken link); remove it or use --list");
+        }
         CPackageItem item;
         item.source = entry.path();
-        for (const fs::path& part : entry.path().lexically_relative(root))
+        for (const fs::path& part : entry.path().lexically_relative(root)) {
             item.components.push_back(PathToUtf8(part));
+        }
         item.size = SizeOf(entry.path());
         items.push_back(std::move(item));
     }
-    if (error)
+    if (error) {
         Fail(kExitIoError,
              "cannot read the source folder " + PathToUtf8(root) + ": " + error.message());
+    }
 
     std::sort(items.begin(), items.end(), [](const CPackageItem& a, const CPackageItem& b) {
         return StoredNameOf(a) < StoredNameOf(b);
@@ -90,25 +100,30 @@ std::vector<CPackageItem> CollectListed(const fs::path& root, const std::string&
     size_t lineNumber = 0;
     while (start < listText.size()) {
         size_t end = listText.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = listText.size();
+        }
         std::string line = listText.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r') {
             line.pop_back();
-        if (line.empty())
+        }
+        if (line.empty()) {
             continue;
+        }
 
         CPackageItem item;
         item.components = SplitListedPath(line, lineNumber);
         item.source = root;
-        for (const std::string& part : item.components)
+        for (const std::string& part : item.components) {
             item.source /= PathFromUtf8(part);
+        }
         std::error_code error;
-        if (!fs::is_regular_file(item.source, error))
+        if (!fs::is_regular_file(item.source, error)) {
             Fail(kExitIoError, "list line " + std::to_string(lineNumber) + ": " +
                                    PathToUtf8(item.source) + " is not a file");
+        }
         item.size = SizeOf(item.source);
         items.push_back(std::move(item));
     }

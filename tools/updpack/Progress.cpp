@@ -21,11 +21,13 @@ void CProgress::Advance(uint64_t bytes) {
 }
 
 void CProgress::Draw() {
-    if (!m_enabled)
+    if (!m_enabled) {
         return;
+    }
     const int percent = m_total == 0 ? 100 : static_cast<int>(m_done * 100 / m_total);
-    if (percent == m_shownPercent)
+    if (percent == m_shownPercent) {
         return;
+    }
     m_shownPercent = percent;
     const int filled = percent * kBarWidth / 100;
     char figures[64];
@@ -36,8 +38,9 @@ void CProgress::Draw() {
 }
 
 void CProgress::Finish() {
-    if (!m_enabled || m_shownPercent < 0)
+    if (!m_enabled || m_shownPercent < 0) {
         return;
+    }
     // Spaces rather than an escape sequence: not every Windows console knows them.
     m_err << '\r' << std::string(m_label.size() + kBarWidth + 40, ' ') << '\r' << std::flush;
     m_shownPercent = -1;

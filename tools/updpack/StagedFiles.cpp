@@ -8,26 +8,32 @@ namespace fs = std::filesystem;
 
 CStagedFiles::CStagedFiles(fs::path folder) : m_folder(std::move(folder)) {
     std::error_code error;
-    if (fs::is_directory(m_folder, error))
+    if (fs::is_directory(m_folder, error)) {
         return;
+    }
     fs::path outermost = m_folder;
     while (outermost.has_parent_path() && outermost.parent_path() != outermost &&
-           !fs::exists(outermost.parent_path(), error))
+           !fs::exists(outermost.parent_path(), error)) {
         outermost = outermost.parent_path();
-    if (!fs::create_directories(m_folder, error) || error)
+    }
+    if (!fs::create_directories(m_folder, error) || error) {
         Fail(kExitIoError, "cannot create the folder " + PathToUtf8(m_folder) +
                                (error ? ": " + error.message() : std::string()));
+    }
     m_createdRoot = outermost;
 }
 
 CStagedFiles::~CStagedFiles() {
-    if (m_committed)
+    if (m_committed) {
         return;
+    }
     std::error_code ignored;
-    for (const CStaged& staged : m_staged)
+    for (const CStaged& staged : m_staged) {
         fs::remove(staged.temporary, ignored);
-    if (!m_createdRoot.empty())
+    }
+    if (!m_createdRoot.empty()) {
         fs::remove_all(m_createdRoot, ignored);
+    }
 }
 
 std::string CStagedFiles::Stage(const std::string& finalName) {
@@ -47,9 +53,10 @@ void CStagedFiles::Commit(bool syncToDisk) {
             const std::string path = PathToUtf8(staged.temporary);
             CFile file;
             CFileException error;
-            if (!file.Open(path, CFile::modeReadWrite, &error))
+            if (!file.Open(path, CFile::modeReadWrite, &error)) {
                 Fail(kExitIoError,
                      "cannot write " + path + ": " + error.GetErrorMessage().GetText());
+            }
             try {
                 file.Flush();
             } catch (CFileException& failure) {
@@ -60,9 +67,10 @@ void CStagedFiles::Commit(bool syncToDisk) {
     for (const CStaged& staged : m_staged) {
         std::error_code error;
         fs::rename(staged.temporary, staged.final, error);
-        if (error)
+        if (error) {
             Fail(kExitIoError, "cannot move " + PathToUtf8(staged.temporary) + " to " +
                                    PathToUtf8(staged.final) + ": " + error.message());
+        }
     }
     m_committed = true;
 }

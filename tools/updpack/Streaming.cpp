@@ -9,12 +9,14 @@ uint64_t CStreamer::Copy(CFile& from, CFile& to, uint64_t count, CProgress& prog
         CFile::CopyFailure failure = CFile::CopyFailure::none;
         CFileException error;
         const uint32_t got = from.CopyTo(to, chunk, m_buffer.get(), failure, &error);
-        if (failure != CFile::CopyFailure::none)
+        if (failure != CFile::CopyFailure::none) {
             throw error;
+        }
         copied += got;
         progress.Advance(got);
-        if (got < chunk)
+        if (got < chunk) {
             break;
+        }
     }
     return copied;
 }

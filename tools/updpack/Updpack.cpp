@@ -55,8 +55,9 @@ int RunUpdpack(const std::vector<std::string>& args, CToolContext& context) {
         return kExitSuccess;
     } catch (const CToolError& error) {
         context.err << "updpack " << args[0] << ": " << error.message << "\n";
-        if (error.exitCode == kExitUsage)
+        if (error.exitCode == kExitUsage) {
             context.err << "(try updpack " << args[0] << " --help)\n";
+        }
         return error.exitCode;
     } catch (CFileException& error) {
         context.err << "updpack " << args[0] << ": " << error.GetErrorMessage().GetText() << "\n";

@@ -34,14 +34,16 @@ void RunVerify(const std::vector<std::string>& args, CToolContext& context) {
     const std::vector<std::string> problems = FindEntryProblems(archive);
     if (!problems.empty()) {
         std::string text = path + " would fail the updater:";
-        for (const std::string& problem : problems)
+        for (const std::string& problem : problems) {
             text += "\n  " + problem;
+        }
         Fail(kExitRefused, text);
     }
 
     uint64_t dataBytes = 0;
-    for (const auto& entry : archive.m_entries)
+    for (const auto& entry : archive.m_entries) {
         dataBytes += entry->size;
+    }
     context.out << path << ": sound, " << archive.m_entries.size() << " entries, " << dataBytes
                 << " bytes of data\n";
 }

@@ -12,8 +12,9 @@
 // The narrow arguments of Windows are in the ANSI code page and lose what it lacks.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         args.push_back(WideToUtf8(argv[i]));
+    }
 #else
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

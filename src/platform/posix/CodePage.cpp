@@ -28,8 +28,9 @@ bool IsCodePageAvailable(unsigned codePage) {
 
 bool WideToCodePageExactly(unsigned codePage, const std::wstring& wide, std::string& out) {
     CAnsiCodePageScope scope(codePage);
-    if (!scope.ok())
+    if (!scope.ok()) {
         return false;
+    }
     const std::wstring text = wide.substr(0, wide.find(L'\0'));
     out = WideToAnsi(text);
     return AnsiToWide(out) == text;

@@ -51,34 +51,39 @@ CStringUTF8 CFileException::GetErrorMessage() {
     std::string text = m_lOsError != 0
                            ? std::generic_category().message(static_cast<int>(m_lOsError))
                            : std::string("unknown error");
-    if (m_strFileName.IsEmpty())
+    if (m_strFileName.IsEmpty()) {
         return CStringUTF8(text);
+    }
     return CStringUTF8(std::string(m_strFileName.GetText()) + ": " + text);
 }
 
 CFile::CFile() : m_hFile(-1) {}
 
 CFile::~CFile() {
-    if (m_hFile != -1)
+    if (m_hFile != -1) {
         ::close(static_cast<int>(m_hFile));
+    }
 }
 
 bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
     int access = O_RDONLY;
-    if (flags & modeReadWrite)
+    if (flags & modeReadWrite) {
         access = O_RDWR;
-    else if (flags & modeWrite)
+    } else if (flags & modeWrite) {
         access = O_WRONLY;
+    }
     int oflags = access | O_CLOEXEC;
     if (flags & modeCreate) {
         oflags |= O_CREAT;
-        if (!(flags & modeNoTruncate))
+        if (!(flags & modeNoTruncate)) {
             oflags |= O_TRUNC;
+        }
     }
 
     auto fail = [&](int err) {
-        if (error)
+        if (error) {
             *error = CFileException(CauseOf(err), static_cast<uint32_t>(err), path);
+        }
         return false;
     };
 
@@ -86,8 +91,9 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
     do {
         fd = ::open(ToPosixPath(path.GetText()).c_str(), oflags, 0666);
     } while (fd == -1 && errno == EINTR);
-    if (fd == -1)
+    if (fd == -1) {
         return fail(errno);
+    }
 
     // CreateFileW refuses a folder; so do we, or reading it would fail much later. Only a
     // read-only open can reach one: open() refuses write access to a folder (EISDIR).
@@ -98,8 +104,9 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
         return fail(err);
     }
 
-    if (m_hFile != -1)
+    if (m_hFile != -1) {
         ::close(static_cast<int>(m_hFile));
+    }
     m_hFile = fd;
     m_strFileName = std::move(path);
     return true;
@@ -113,12 +120,14 @@ uint32_t CFile::Read(void* buffer, uint32_t count) {
     while (total < count) {
         ssize_t n = ::read(static_cast<int>(m_hFile), out + total, count - total);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             ThrowError(errno, m_strFileName);
         }
-        if (n == 0)
+        if (n == 0) {
             break;
+        }
         total += static_cast<uint32_t>(n);
     }
     return total;
@@ -130,12 +139,14 @@ void CFile::Write(const void* buffer, uint32_t count) {
     while (total < count) {
         ssize_t n = ::write(static_cast<int>(m_hFile), in + total, count - total);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             ThrowError(errno, m_strFileName);
         }
-        if (n == 0)
+        if (n == 0) {
             ThrowError(ENOSPC, m_strFileName);
+        }
         total += static_cast<uint32_t>(n);
     }
 }
@@ -143,33 +154,38 @@ void CFile::Write(const void* buffer, uint32_t count) {
 uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
     int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
     off_t position = ::lseek(static_cast<int>(m_hFile), static_cast<off_t>(offset), whence);
-    if (position == static_cast<off_t>(-1))
+    if (position == static_cast<off_t>(-1)) {
         ThrowError(errno, m_strFileName);
+    }
     return static_cast<uint64_t>(position);
 }
 
 uint64_t CFile::GetLength() {
     struct stat info;
-    if (::fstat(static_cast<int>(m_hFile), &info) != 0)
+    if (::fstat(static_cast<int>(m_hFile), &info) != 0) {
         ThrowError(errno, m_strFileName);
+    }
     return static_cast<uint64_t>(info.st_size);
 }
 
 void CFile::Flush() {
-    if (::fsync(static_cast<int>(m_hFile)) != 0)
+    if (::fsync(static_cast<int>(m_hFile)) != 0) {
         ThrowError(errno, m_strFileName);
+    }
 }
 
 void CFile::Close() {
-    if (m_hFile == -1)
+    if (m_hFile == -1) {
         return;
+    }
     int fd = static_cast<int>(m_hFile);
     m_hFile = -1;
     // The descriptor is gone even when close() reports an error (EINTR included on
     // Linux), so it is never retried; the error still reaches the caller, since a
     // delayed write failure shows up here.
-    if (::close(fd) != 0 && errno != EINTR)
+    if (::close(fd) != 0 && errno != EINTR) {
         ThrowError(errno, m_strFileName);
+    }
 }
 
 bool CFile::IsOpen() const {
@@ -177,8 +193,9 @@ bool CFile::IsOpen() const {
 }
 
 void CFile::SetLength(uint64_t length) {
-    if (::ftruncate(static_cast<int>(m_hFile), static_cast<off_t>(length)) != 0)
+    if (::ftruncate(static_cast<int>(m_hFile), static_cast<off_t>(length)) != 0) {
         ThrowError(errno, m_strFileName);
+    }
 }
 
 uint32_t CFile::CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure,

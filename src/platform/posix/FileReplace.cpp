@@ -13,15 +13,17 @@ namespace {
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
+    if (slash == std::string::npos) {
         return ".";
+    }
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool SyncPath(const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return false;
+    }
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
@@ -34,10 +36,12 @@ bool ReplaceFileAtomically(CStringUTF8 source, CStringUTF8 target) {
     const std::string to = ToPosixPath(target.GetText());
     // The data must be on disk before the name points at it, or a crash could leave the
     // new name on an empty file.
-    if (!SyncPath(from, O_RDONLY))
+    if (!SyncPath(from, O_RDONLY)) {
         return false;
-    if (::rename(from.c_str(), to.c_str()) != 0)
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
         return false;
+    }
     // The rename itself lasts only once the folder is synced. Should that fail, the
     // replacement has still happened and cannot be taken back: readers see the whole new
     // file, and a crash could at worst bring back the whole old one.

@@ -56,60 +56,71 @@ CStringUTF8 CFileException::GetErrorMessage() {
                            nullptr, m_lOsError, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     }
     std::wstring text = length != 0 ? std::wstring(buffer, length) : L"unknown error";
-    if (buffer)
+    if (buffer) {
         LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+    }
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
         text.pop_back();
+    }
     CStringUTF8 message(text.c_str());
-    if (m_strFileName.IsEmpty())
+    if (m_strFileName.IsEmpty()) {
         return message;
+    }
     return CStringUTF8(std::string(m_strFileName.GetText()) + ": " + message.GetText());
 }
 
 CFile::CFile() : m_hFile(reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE)) {}
 
 CFile::~CFile() {
-    if (IsOpen())
+    if (IsOpen()) {
         CloseHandle(AsHandle(m_hFile));
+    }
 }
 
 bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
     DWORD access = GENERIC_READ;
-    if (flags & modeReadWrite)
+    if (flags & modeReadWrite) {
         access = GENERIC_READ | GENERIC_WRITE;
-    else if (flags & modeWrite)
+    } else if (flags & modeWrite) {
         access = GENERIC_WRITE;
+    }
 
     // MFC's share-compatibility mode (no share flag) is exclusive.
     DWORD share = 0;
-    if ((flags & 0x70) == shareDenyWrite)
+    if ((flags & 0x70) == shareDenyWrite) {
         share = FILE_SHARE_READ;
-    else if ((flags & 0x70) == shareDenyNone)
+    } else if ((flags & 0x70) == shareDenyNone) {
         share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    }
 
     DWORD creation = OPEN_EXISTING;
-    if (flags & modeCreate)
+    if (flags & modeCreate) {
         creation = (flags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
+    }
 
     // A file that does not exist yet is made without emptying it. Under Wine on ext4 the
     // emptying marks the file as replaced, so closing it pushes all its data to the disk,
     // and the next flush of any file on that disk waits for it. Whatever fails here is
     // tried (and reported) as before.
     HANDLE handle = INVALID_HANDLE_VALUE;
-    if (creation == CREATE_ALWAYS)
+    if (creation == CREATE_ALWAYS) {
         handle = CreateFileW(path.GetWideText(), access, share, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
         handle = CreateFileW(path.GetWideText(), access, share, nullptr, creation,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD err = GetLastError();
-        if (error)
+        if (error) {
             *error = CFileException(CauseOf(err), err, path);
+        }
         return false;
     }
-    if (IsOpen())
+    if (IsOpen()) {
         CloseHandle(AsHandle(m_hFile));
+    }
     m_hFile = reinterpret_cast<intptr_t>(handle);
     m_strFileName = path;
     return true;
@@ -117,18 +128,21 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
 
 uint32_t CFile::Read(void* buffer, uint32_t count) {
     DWORD read = 0;
-    if (!ReadFile(AsHandle(m_hFile), buffer, count, &read, nullptr))
+    if (!ReadFile(AsHandle(m_hFile), buffer, count, &read, nullptr)) {
         ThrowError(GetLastError(), m_strFileName);
+    }
     return read;
 }
 
 void CFile::Write(const void* buffer, uint32_t count) {
     DWORD written = 0;
-    if (!WriteFile(AsHandle(m_hFile), buffer, count, &written, nullptr))
+    if (!WriteFile(AsHandle(m_hFile), buffer, count, &written, nullptr)) {
         ThrowError(GetLastError(), m_strFileName);
+    }
     // A short write without an error means the volume is full (as MFC reports it).
-    if (written != count)
+    if (written != count) {
         ThrowError(ERROR_DISK_FULL, m_strFileName);
+    }
 }
 
 uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
@@ -136,30 +150,35 @@ uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
     LARGE_INTEGER distance;
     distance.QuadPart = offset;
     LARGE_INTEGER position;
-    if (!SetFilePointerEx(AsHandle(m_hFile), distance, &position, method))
+    if (!SetFilePointerEx(AsHandle(m_hFile), distance, &position, method)) {
         ThrowError(GetLastError(), m_strFileName);
+    }
     return static_cast<uint64_t>(position.QuadPart);
 }
 
 uint64_t CFile::GetLength() {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(AsHandle(m_hFile), &size))
+    if (!GetFileSizeEx(AsHandle(m_hFile), &size)) {
         ThrowError(GetLastError(), m_strFileName);
+    }
     return static_cast<uint64_t>(size.QuadPart);
 }
 
 void CFile::Flush() {
-    if (!FlushFileBuffers(AsHandle(m_hFile)))
+    if (!FlushFileBuffers(AsHandle(m_hFile))) {
         ThrowError(GetLastError(), m_strFileName);
+    }
 }
 
 void CFile::Close() {
-    if (!IsOpen())
+    if (!IsOpen()) {
         return;
+    }
     HANDLE handle = AsHandle(m_hFile);
     m_hFile = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
-    if (!CloseHandle(handle))
+    if (!CloseHandle(handle)) {
         ThrowError(GetLastError(), m_strFileName);
+    }
 }
 
 bool CFile::IsOpen() const {
@@ -172,8 +191,9 @@ void CFile::SetLength(uint64_t length) {
     if (!SetFilePointerEx(AsHandle(m_hFile), LARGE_INTEGER{}, &position, FILE_CURRENT) ||
         !SetFilePointerEx(AsHandle(m_hFile), target, nullptr, FILE_BEGIN) ||
         !SetEndOfFile(AsHandle(m_hFile)) ||
-        !SetFilePointerEx(AsHandle(m_hFile), position, nullptr, FILE_BEGIN))
+        !SetFilePointerEx(AsHandle(m_hFile), position, nullptr, FILE_BEGIN)) {
         ThrowError(GetLastError(), m_strFileName);
+    }
 }
 
 uint32_t CFile::CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure,
