@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr size_t kPathUnits = 260;
 constexpr const char* kUninstallKey = "SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // Shows one message. If even that fails (no memory left), there is no one left to tell;
