@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr size_t kPathUnits = 260;
 constexpr const char* kUninstallKey = "SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // A window that is the application's main window only while it exists.

@@ -10,8 +10,6 @@ namespace {
 
 CWinApp* g_app = nullptr;
 
-constexpr size_t kPathUnits = 260;
-
 // The executable's file name without its extension: the framework's application name.
 std::wstring AppNameFromPath(const std::wstring& modulePath) {
     CSplitPath parts;

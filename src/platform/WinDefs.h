@@ -3,6 +3,7 @@
 // <windows.h> came first its macros stand in for these names, with the same values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 typedef int BOOL;
@@ -72,6 +73,10 @@ inline constexpr int SM_CXICON = win_defs::kSmCxIcon;
 #ifndef SM_CYICON
 inline constexpr int SM_CYICON = win_defs::kSmCyIcon;
 #endif
+
+// The units of a Win32 path buffer, terminator included (MAX_PATH). Splitting a path into
+// components of this capacity fails where the Windows runtime's split would.
+inline constexpr size_t kPathUnits = 260;
 
 // Opaque handles: a Win32 HWND, HICON, mutex HANDLE or thread HANDLE behind the Win32
 // platform; whatever the platform in use chooses elsewhere. Null means "none".

@@ -46,18 +46,18 @@ std::wstring UniqueMutexName() {
 
 // One package folder, one installed game and the platform that knows them, as a player
 // would have them; a test changes what it is about and runs the application.
-class CStartupBench {
+class CStartupGame {
 public:
-    CStartupBench() {
+    CStartupGame() {
         platform.modulePath = Wide(package / "VarnelUpdate.exe");
         WriteUpdateSc(L"[UPDATE]\r\nMUTEX=" + mutexName + L"\r\nTITLE=" + title +
                       L"\r\nVERSION=1.02\r\n");
         Register(title, Wide(game / "unins000.exe"));
         WriteFileBytes(SystemInfoFile(), kInstalledSystemInfo);
     }
-    ~CStartupBench() { std::filesystem::current_path(m_savedDirectory); }
-    CStartupBench(const CStartupBench&) = delete;
-    CStartupBench& operator=(const CStartupBench&) = delete;
+    ~CStartupGame() { std::filesystem::current_path(m_savedDirectory); }
+    CStartupGame(const CStartupGame&) = delete;
+    CStartupGame& operator=(const CStartupGame&) = delete;
 
     void WriteUpdateSc(const std::wstring& text) {
         WriteFileBytes(package / "update.sc", Utf16LeWithBom(text));
@@ -126,108 +126,106 @@ public:
 
 struct FailureCase {
     const char* name;
-    std::function<void(CStartupBench&)> arrange;
+    std::function<void(CStartupGame&)> arrange;
     std::string message;
     bool registryLookedUp;
 };
 
-void WriteSystemInfo(CStartupBench& b, const char* text) {
-    WriteFileBytes(b.SystemInfoFile(), text);
+void WriteSystemInfo(CStartupGame& s, const char* text) {
+    WriteFileBytes(s.SystemInfoFile(), text);
 }
 
-void FailInDialog(CStartupBench& b, std::function<void()> failure) {
-    b.platform.dialogScript = {[failure](CScriptedDialog&) { failure(); }};
+void FailInDialog(CStartupGame& s, std::function<void()> failure) {
+    s.platform.dialogScript = {[failure](CScriptedDialog&) { failure(); }};
 }
 
 TEST(Startup, EveryFailureShowsExactlyOneMessage) {
     const std::string damaged = msg::kSystemInfoDamaged;
     const FailureCase cases[] = {
         {"update.sc missing",
-         [](CStartupBench& b) { std::filesystem::remove(b.package / "update.sc"); },
+         [](CStartupGame& s) { std::filesystem::remove(s.package / "update.sc"); },
          msg::kNoMutexName, false},
         {"MUTEX empty",
-         [](CStartupBench& b) { b.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=  \r\nTITLE=t\r\n"); },
+         [](CStartupGame& s) { s.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=  \r\nTITLE=t\r\n"); },
          msg::kNoMutexName, false},
-        {"mutex cannot be created", [](CStartupBench& b) { b.platform.failCreateMutex = true; },
+        {"mutex cannot be created", [](CStartupGame& s) { s.platform.failCreateMutex = true; },
          msg::kGameRunning, false},
         {"mutex cannot be owned at once",
-         [](CStartupBench& b) { b.platform.ownMutexResult = MutexWait::timeout; },
-         msg::kGameRunning, false},
+         [](CStartupGame& s) { s.platform.ownMutexResult = MutexWait::timeout; }, msg::kGameRunning,
+         false},
         {"no uninstall entry for the title",
-         [](CStartupBench& b) {
-             b.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=" + b.mutexName + L"\r\nTITLE=Another\r\n");
+         [](CStartupGame& s) {
+             s.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=" + s.mutexName + L"\r\nTITLE=Another\r\n");
          },
          msg::kNotInstalled, true},
         {"SystemInfo.json missing",
-         [](CStartupBench& b) { std::filesystem::remove(b.SystemInfoFile()); },
+         [](CStartupGame& s) { std::filesystem::remove(s.SystemInfoFile()); },
          msg::kSystemInfoMissing, true},
-        {"SystemInfo.json empty", [](CStartupBench& b) { WriteSystemInfo(b, ""); }, damaged, true},
-        {"SystemInfo.json not JSON", [](CStartupBench& b) { WriteSystemInfo(b, "{\"System\":"); },
+        {"SystemInfo.json empty", [](CStartupGame& s) { WriteSystemInfo(s, ""); }, damaged, true},
+        {"SystemInfo.json not JSON", [](CStartupGame& s) { WriteSystemInfo(s, "{\"System\":"); },
          damaged, true},
         {"SystemInfo.json an array",
-         [](CStartupBench& b) { WriteSystemInfo(b, "[{\"System\":{\"Version\":\"1\"}}]"); },
-         damaged, true},
-        {"no System", [](CStartupBench& b) { WriteSystemInfo(b, "{\"Version\":\"1.01\"}"); },
+         [](CStartupGame& s) { WriteSystemInfo(s, "[{\"System\":{\"Version\":\"1\"}}]"); }, damaged,
+         true},
+        {"no System", [](CStartupGame& s) { WriteSystemInfo(s, "{\"Version\":\"1.01\"}"); },
          damaged, true},
         {"System not an object",
-         [](CStartupBench& b) { WriteSystemInfo(b, "{\"System\":\"1.01\"}"); }, damaged, true},
+         [](CStartupGame& s) { WriteSystemInfo(s, "{\"System\":\"1.01\"}"); }, damaged, true},
         {"no System/Version",
-         [](CStartupBench& b) { WriteSystemInfo(b, "{\"System\":{\"UnInstList\":\"l.json\"}}"); },
+         [](CStartupGame& s) { WriteSystemInfo(s, "{\"System\":{\"UnInstList\":\"l.json\"}}"); },
          damaged, true},
         {"the dialog throws its message",
-         [](CStartupBench& b) {
-             FailInDialog(b,
+         [](CStartupGame& s) {
+             FailInDialog(s,
                           [] { throw CMultiString("情報収集スレッドが作成出来ませんでした。"); });
          },
          "情報収集スレッドが作成出来ませんでした。", true},
         {"the dialog fails unexpectedly",
-         [](CStartupBench& b) {
-             FailInDialog(b, [] { throw std::runtime_error("disk on fire"); });
-         },
+         [](CStartupGame& s) { FailInDialog(s, [] { throw std::runtime_error("disk on fire"); }); },
          std::string(kUnexpectedFailure) + "\ndisk on fire", true},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CStartupBench bench;
-        c.arrange(bench);
-        const bool hadSystemInfo = std::filesystem::exists(bench.SystemInfoFile());
-        const std::string systemInfoBefore = ReadFileBytes(bench.SystemInfoFile());
+        CStartupGame scene;
+        c.arrange(scene);
+        const bool hadSystemInfo = std::filesystem::exists(scene.SystemInfoFile());
+        const std::string systemInfoBefore = ReadFileBytes(scene.SystemInfoFile());
 
-        bench.Run();
+        scene.Run();
 
-        bench.ExpectOnlyMessage(c.message);
-        EXPECT_EQ(bench.LookedUpRegistry(), c.registryLookedUp);
-        EXPECT_EQ(std::filesystem::exists(bench.SystemInfoFile()), hadSystemInfo);
-        EXPECT_EQ(ReadFileBytes(bench.SystemInfoFile()), systemInfoBefore) << "not saved";
-        bench.ExpectMutexFree();
+        scene.ExpectOnlyMessage(c.message);
+        EXPECT_EQ(scene.LookedUpRegistry(), c.registryLookedUp);
+        EXPECT_EQ(std::filesystem::exists(scene.SystemInfoFile()), hadSystemInfo);
+        EXPECT_EQ(ReadFileBytes(scene.SystemInfoFile()), systemInfoBefore) << "not saved";
+        scene.ExpectMutexFree();
     }
 }
 
 TEST(Startup, RunningGameStopsBeforeTheGameIsLookedFor) {
-    CStartupBench bench;
+    CStartupGame scene;
     CNativePlatform game;
-    MutexHandle held = game.CreateNamedMutex(bench.mutexName);
+    MutexHandle held = game.CreateNamedMutex(scene.mutexName);
     ASSERT_NE(held, nullptr);
     ASSERT_EQ(game.TryOwnNamedMutex(held), MutexWait::owned);
 
-    bench.Run();
+    scene.Run();
 
     game.ReleaseNamedMutex(held);
     game.CloseNamedMutex(held);
-    bench.ExpectOnlyMessage(msg::kGameRunning);
-    EXPECT_EQ(bench.platform.Events(),
+    scene.ExpectOnlyMessage(msg::kGameRunning);
+    EXPECT_EQ(scene.platform.Events(),
               (std::vector<std::string>{"mutex-open", "mutex-close",
                                         std::string("message:") + msg::kGameRunning}))
         << "the game's handle is closed again, and nothing else is done";
-    bench.ExpectMutexFree();
+    scene.ExpectMutexFree();
 }
 
 TEST(Startup, CaptionIsTheExecutablesName) {
-    CStartupBench bench;
-    bench.platform.modulePath = Wide(bench.package / std::filesystem::path(u8"パッチ.v2.exe"));
-    std::filesystem::remove(bench.package / "update.sc");
-    bench.Run();
-    const auto boxes = bench.platform.MessageBoxes();
+    CStartupGame scene;
+    scene.platform.modulePath = Wide(scene.package / std::filesystem::path(u8"パッチ.v2.exe"));
+    std::filesystem::remove(scene.package / "update.sc");
+    scene.Run();
+    const auto boxes = scene.platform.MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, L"パッチ.v2");
 }
@@ -235,89 +233,88 @@ TEST(Startup, CaptionIsTheExecutablesName) {
 // --- the normal road --------------------------------------------------------------------------
 
 TEST(Startup, ClosingTheDialogSavesSystemInfoAndReleasesTheMutex) {
-    CStartupBench bench;
-    CVarnelApp& app = bench.app;
-    bench.platform.dialogScript = {[&](CScriptedDialog& d) {
+    CStartupGame scene;
+    CVarnelApp& app = scene.app;
+    scene.platform.dialogScript = {[&](CScriptedDialog& d) {
         EXPECT_EQ(app.m_pMainWnd ? app.m_pMainWnd->m_hWnd : nullptr, &d.Window())
             << "the dialog is the main window while it runs";
         EXPECT_NE(app.m_hMutex, nullptr) << "the mutex is held while the dialog runs";
-        EXPECT_EQ(ReadFileBytes(bench.SystemInfoFile()), kInstalledSystemInfo);
+        EXPECT_EQ(ReadFileBytes(scene.SystemInfoFile()), kInstalledSystemInfo);
         d.Press(IDCANCEL);
     }};
 
-    bench.Run();
+    scene.Run();
 
-    bench.ExpectNoMessage();
-    EXPECT_EQ(ReadFileBytes(bench.SystemInfoFile()), kSavedSystemInfo);
-    EXPECT_EQ(bench.platform.Events(),
+    scene.ExpectNoMessage();
+    EXPECT_EQ(ReadFileBytes(scene.SystemInfoFile()), kSavedSystemInfo);
+    EXPECT_EQ(scene.platform.Events(),
               (std::vector<std::string>{"mutex-open", "mutex-create", "mutex-own",
-                                        "registry:" + Narrow(kUninstallKey + bench.title),
+                                        "registry:" + Narrow(kUninstallKey + scene.title),
                                         "dialog-created:102", "dialog-shown", "press:2",
                                         "dialog-destroyed", "mutex-release", "mutex-close"}));
     EXPECT_EQ(app.m_pMainWnd, nullptr);
-    bench.ExpectMutexFree();
+    scene.ExpectMutexFree();
 }
 
 TEST(Startup, FoldersAndCurrentDirectoryComeFromTheExecutable) {
-    CStartupBench bench;
-    bench.Run();
+    CStartupGame scene;
+    scene.Run();
     // The profile path is made from the folder with its backslash, kept in the member.
-    EXPECT_EQ(std::string(bench.app.m_strPackageFolder.GetText()), Utf8Of(bench.package) + "\\");
-    const std::string installFolder = bench.app.m_strInstallFolder.GetText();
-    EXPECT_EQ(installFolder.substr(0, installFolder.size() - 1), Utf8Of(bench.game));
+    EXPECT_EQ(std::string(scene.app.m_strPackageFolder.GetText()), Utf8Of(scene.package) + "\\");
+    const std::string installFolder = scene.app.m_strInstallFolder.GetText();
+    EXPECT_EQ(installFolder.substr(0, installFolder.size() - 1), Utf8Of(scene.game));
     EXPECT_TRUE(installFolder.back() == '\\' || installFolder.back() == '/');
-    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), bench.package));
-    EXPECT_EQ(bench.app.m_strProfileName.Wide(), Wide(bench.package) + L"\\update.sc");
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), scene.package));
+    EXPECT_EQ(scene.app.m_strProfileName.Wide(), Wide(scene.package) + L"\\update.sc");
 }
 
 TEST(Startup, FindsTheGameUnderAnyFormOfItsUninstallEntry) {
     const struct {
         const char* name;
-        std::function<void(CStartupBench&)> arrange;
+        std::function<void(CStartupGame&)> arrange;
     } cases[] = {
-        {"plain path",
-         [](CStartupBench& b) { b.Register(b.title, Wide(b.game / "unins000.exe")); }},
+        {"plain path", [](CStartupGame& s) { s.Register(s.title, Wide(s.game / "unins000.exe")); }},
         {"quoted path with arguments",
-         [](CStartupBench& b) {
-             b.Register(b.title, L"\"" + Wide(b.game / "unins000.exe") + L"\" /SILENT");
+         [](CStartupGame& s) {
+             s.Register(s.title, L"\"" + Wide(s.game / "unins000.exe") + L"\" /SILENT");
          }},
         {"key named in other letter case",
-         [](CStartupBench& b) {
-             b.title = L"VARNEL GAME";
-             b.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=" + b.mutexName +
+         [](CStartupGame& s) {
+             s.title = L"VARNEL GAME";
+             s.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=" + s.mutexName +
                              L"\r\nTITLE=varnel game\r\nVERSION=1.02\r\n");
-             b.Register(L"Varnel Game", Wide(b.game / "unins000.exe"));
+             s.Register(L"Varnel Game", Wide(s.game / "unins000.exe"));
          }},
         {"version as a number",
-         [](CStartupBench& b) {
-             WriteSystemInfo(b, "{\"System\":{\"Version\":1.01,\"UnInstList\":\"list.json\"}}");
+         [](CStartupGame& s) {
+             WriteSystemInfo(s, "{\"System\":{\"Version\":1.01,\"UnInstList\":\"list.json\"}}");
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CStartupBench bench;
-        c.arrange(bench);
-        bench.Run();
-        bench.ExpectNoMessage();
-        EXPECT_EQ(bench.platform.DialogsRun(), 1);
-        EXPECT_NE(ReadFileBytes(bench.SystemInfoFile()).find("\n    \"System\": {"),
+        CStartupGame scene;
+        c.arrange(scene);
+        scene.Run();
+        scene.ExpectNoMessage();
+        EXPECT_EQ(scene.platform.DialogsRun(), 1);
+        EXPECT_NE(ReadFileBytes(scene.SystemInfoFile()).find("\n    \"System\": {"),
                   std::string::npos)
             << "saved by the writer";
-        bench.ExpectMutexFree();
+        scene.ExpectMutexFree();
     }
 }
 
 TEST(Startup, ReadsUpdateScInTheAnsiCodePage) {
-    CStartupBench bench;
+    CStartupGame scene;
     // TITLE=ゲーム表 in code page 932; its last character's trail byte is a backslash.
     const std::string title932 = "\x83\x51\x81\x5B\x83\x80\x95\x5C";
-    WriteFileBytes(bench.package / "update.sc", "[UPDATE]\r\nMUTEX=" + WideToUtf8(bench.mutexName) +
+    WriteFileBytes(scene.package / "update.sc", "[UPDATE]\r\nMUTEX=" + WideToUtf8(scene.mutexName) +
                                                     "\r\nTITLE=" + title932 +
                                                     "\r\nVERSION=1.02\r\n");
-    bench.Register(L"ゲーム表", Wide(bench.game / "unins000.exe"));
-    bench.Run();
-    bench.ExpectNoMessage();
-    EXPECT_EQ(bench.platform.DialogsRun(), 1);
+    scene.Register(L"ゲーム表", Wide(scene.game / "unins000.exe"));
+    scene.Run();
+    scene.ExpectNoMessage();
+    EXPECT_EQ(scene.platform.DialogsRun(), 1);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // outside through its windows. Every updater started here ends before this program does.
 //
 // Usage: varnel_e2e <VarnelUpdate.exe>   (a Unix path is taken as one on drive Z:)
+#include "../support/TestFiles.h"
+#include "FolderTree.h"
 #include "UpdaterProcess.h"
 #include "WindowProbe.h"
 
@@ -11,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -66,19 +67,9 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
         .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string ReadBytes(const std::wstring& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// update.sc as the package builder writes it: UTF-16LE with a byte-order mark.
+// update.sc as the package builder writes it.
 void WriteUpdateSc(const std::wstring& path, const std::wstring& text) {
-    std::string bytes = "\xFF\xFE";
-    for (wchar_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    WriteBytes(path, bytes);
+    WriteBytes(path, Utf16LeWithBom(text));
 }
 
 bool MutexExists(const std::wstring& name) {
@@ -149,27 +140,6 @@ public:
     }
 
 private:
-    static void RemoveTree(const std::wstring& folder) {
-        WIN32_FIND_DATAW entry;
-        HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = entry.cFileName;
-                if (name == L"." || name == L"..") {
-                    continue;
-                }
-                const std::wstring path = folder + L"\\" + name;
-                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    RemoveTree(path);
-                } else {
-                    ::DeleteFileW(path.c_str());
-                }
-            } while (::FindNextFileW(find, &entry));
-            ::FindClose(find);
-        }
-        ::RemoveDirectoryW(folder.c_str());
-    }
-
     std::wstring m_updater;
     std::wstring m_tag;
     std::wstring m_root;
@@ -253,7 +223,7 @@ void GameRunning(CRun& run) {
         CUpdaterProcess updater(exe);
         ExpectOneMessageThenEnd(updater, kGameRunning, L"VarnelUpdate");
     }
-    Check(ReadBytes(run.gameFolder + L"\\SystemInfo.json") == kInstalledSystemInfo,
+    Check(ReadFileBytes(run.gameFolder + L"\\SystemInfo.json") == kInstalledSystemInfo,
           "SystemInfo.json untouched");
     ::ReleaseMutex(game);
     ::CloseHandle(game);
@@ -289,7 +259,7 @@ void NormalStartAndSecondCopy(CRun& run) {
     Check(::GetDlgItem(dialog, 1000) && ::GetDlgItem(dialog, 1004) && ::GetDlgItem(dialog, 1005),
           "title, file and percentage controls");
     Check(MutexExists(mutexName), "the mutex is held while the dialog shows");
-    Check(ReadBytes(run.gameFolder + L"\\SystemInfo.json") == kInstalledSystemInfo,
+    Check(ReadFileBytes(run.gameFolder + L"\\SystemInfo.json") == kInstalledSystemInfo,
           "SystemInfo.json not yet written");
 
     {
@@ -300,7 +270,7 @@ void NormalStartAndSecondCopy(CRun& run) {
 
     Check(PressButton(dialog, IDCANCEL), "press 閉じる");
     Check(PollUntil([&] { return first.HasEnded(); }, kEndTimeoutMs), "closing ends the updater");
-    const std::string saved = ReadBytes(run.gameFolder + L"\\SystemInfo.json");
+    const std::string saved = ReadFileBytes(run.gameFolder + L"\\SystemInfo.json");
     Check(saved == kSavedSystemInfo, "SystemInfo.json rewritten on close, got:\n" + saved);
     Check(!MutexExists(mutexName), "the mutex was released");
 }

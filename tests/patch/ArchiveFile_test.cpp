@@ -2,6 +2,7 @@
 
 #include "text/MultiString.h"
 #include "patch/ArchiveTestFiles.h"
+#include "support/ScratchFolder.h"
 #include "text/Conversion.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ class ArchiveFileTest : public ::testing::Test {
 protected:
     // Opens `bytes` as update.dat; the thrown message, if any, lands in `thrown`.
     bool Open(const std::string& bytes) {
-        WriteBytes(m_path, bytes);
+        WriteFileBytes(m_file, bytes);
         try {
             return m_archive.OpenArchive(m_path);
         } catch (CMultiString& refusal) {
@@ -31,8 +32,9 @@ protected:
         return m_archive.m_entries.at(index)->fileName.GetText();
     }
 
-    CTempFolder m_folder;
-    std::string m_path = m_folder / "update.dat";
+    CScratchFolder m_folder;
+    std::filesystem::path m_file = m_folder.Path() / "update.dat";
+    std::string m_path = Utf8Of(m_file);
     CArchiveFile m_archive;
     std::optional<std::string> thrown;
 };
@@ -68,7 +70,7 @@ TEST_F(ArchiveFileTest, ZeroSizeWordOpensWithoutEntries) {
 }
 
 TEST_F(ArchiveFileTest, MissingFileIsFalseWithoutException) {
-    EXPECT_FALSE(m_archive.OpenArchive(m_folder / "no-such-file.dat"));
+    EXPECT_FALSE(m_archive.OpenArchive(m_folder.Text("no-such-file.dat")));
     EXPECT_FALSE(m_archive.IsOpen());
 }
 
@@ -76,7 +78,7 @@ TEST_F(ArchiveFileTest, SizeWordShorterThanFourBytesIsRefused) {
     for (const std::string& bytes :
          {std::string(), std::string("\x10", 1), std::string("\x10\x00\x00", 3)}) {
         CArchiveFile archive;
-        WriteBytes(m_path, bytes);
+        WriteFileBytes(m_file, bytes);
         try {
             archive.OpenArchive(m_path);
             ADD_FAILURE() << bytes.size() << " bytes opened";
@@ -103,7 +105,7 @@ TEST_F(ArchiveFileTest, DamagedHeadersAreRefusedWithTheHeaderMessage) {
     };
     for (const auto& c : cases) {
         CArchiveFile archive;
-        WriteBytes(m_path, c.bytes);
+        WriteFileBytes(m_file, c.bytes);
         try {
             archive.OpenArchive(m_path);
             ADD_FAILURE() << c.what << ": opened";

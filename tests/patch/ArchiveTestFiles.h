@@ -1,52 +1,10 @@
-// Small files for the archive tests: a temporary folder that cleans up after itself, and
-// update.dat bytes built here, independently of the code under test.
+// update.dat bytes for the tests, built here independently of the code under test.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include <optional>
 #include <string>
-
-class CTempFolder {
-public:
-    CTempFolder() {
-        std::random_device seed;
-        m_path = std::filesystem::temp_directory_path() /
-                 ("varnel-archive-test-" + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(m_path);
-    }
-    ~CTempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    // A path inside the folder, as the UTF-8 text CFile takes.
-    std::string operator/(const std::string& name) const {
-        const std::u8string text = (m_path / std::u8string(name.begin(), name.end())).u8string();
-        return std::string(text.begin(), text.end());
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
-inline std::filesystem::path Utf8Path(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(Utf8Path(path), std::ios::binary).write(bytes.data(), bytes.size());
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(Utf8Path(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+#include <vector>
 
 inline std::string LittleEndian32(uint32_t v) {
     return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
@@ -68,4 +26,29 @@ inline std::string TestRecord(const std::string& name, uint32_t extra, uint32_t 
 // The size word and a header block made of `records`.
 inline std::string TestHeader(const std::string& records) {
     return LittleEndian32(uint32_t(records.size())) + records;
+}
+
+// One entry of a test archive. Its data follows the header in entry order unless the
+// record says otherwise.
+struct CTestEntry {
+    std::string rawName; // code page 932 bytes, folders allowed
+    std::string data;
+    std::optional<uint32_t> offset = std::nullopt; // recorded offset, when not where the data lies
+    std::optional<uint32_t> size = std::nullopt;   // recorded size, when not the data's length
+};
+
+inline std::string MakeTestArchive(const std::vector<CTestEntry>& entries) {
+    uint32_t headerSize = 0;
+    for (const CTestEntry& entry : entries) {
+        headerSize += uint32_t(13 + entry.rawName.size());
+    }
+    std::string records;
+    std::string data;
+    for (const CTestEntry& entry : entries) {
+        const uint32_t at = uint32_t(4 + headerSize + data.size());
+        records += TestRecord(entry.rawName, 0, entry.size.value_or(uint32_t(entry.data.size())),
+                              entry.offset.value_or(at));
+        data += entry.data;
+    }
+    return TestHeader(records) + data;
 }

@@ -27,21 +27,6 @@ public:
     std::vector<std::string> events;
 };
 
-// An archive whose entries' data follows the header in entry order.
-std::string Archive(const std::vector<std::pair<std::string, std::string>>& entries) {
-    uint32_t headerSize = 0;
-    for (const auto& entry : entries) {
-        headerSize += uint32_t(13 + entry.first.size());
-    }
-    std::string records;
-    std::string data;
-    for (const auto& [name, bytes] : entries) {
-        records += TestRecord(name, 0, uint32_t(bytes.size()), uint32_t(4 + headerSize + data.size()));
-        data += bytes;
-    }
-    return TestHeader(records) + data;
-}
-
 class InstallUpdateTest : public ::testing::Test {
 protected:
     InstallUpdateTest() {
@@ -71,7 +56,7 @@ protected:
 
 TEST_F(InstallUpdateTest, WritesEveryEntryReportsItsProgressAndSavesTheList) {
     WriteFileBytes(m_root.Path() / "pkg" / "update.dat",
-                   Archive({{"one.txt", "1"}, {"data\\three.txt", "333"}}));
+                   MakeTestArchive({{"one.txt", "1"}, {"data\\three.txt", "333"}}));
 
     EXPECT_TRUE(InstallUpdate(input, progress));
 
@@ -100,7 +85,7 @@ TEST_F(InstallUpdateTest, FailuresShowOneMessageAndWriteNothing) {
         std::string archive; // empty: no update.dat
         std::string message;
     } cases[] = {
-        {"no list named", false, Archive({{"a.txt", "a"}}), update_messages::kNoUninstallList},
+        {"no list named", false, MakeTestArchive({{"a.txt", "a"}}), update_messages::kNoUninstallList},
         {"no update.dat", true, "", update_messages::kNoUpdateData},
         {"data outside", true, TestHeader(TestRecord("a.txt", 0, 100, 30)),
          "a.txt の読み込みに失敗しました。"},

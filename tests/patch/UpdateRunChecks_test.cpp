@@ -1,7 +1,7 @@
 // What the worker refuses before it writes: entry data outside update.dat, a short read,
 // names that are not plain files of the installation folder; and entries of one name
 // that each keep their own data.
-#include "patch/UpdateBench.h"
+#include "support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +21,16 @@ TEST(UpdateRun, EntryOutsideTheArchiveStopsTheRunBeforeAnythingIsWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CUpdateBench bench;
-        bench.WriteArchive(
+        CTestGame scene;
+        scene.WriteArchive(
             {{"a.txt", "aaa"}, {"b.txt", "bbb"}, {"c.txt", "ccc", c.offset, c.size}});
-        bench.RunUpdate();
+        scene.RunUpdate();
 
-        EXPECT_EQ(bench.Messages(), std::vector<std::string>{"c.txt の読み込みに失敗しました。"});
-        EXPECT_FALSE(std::filesystem::exists(bench.game / "a.txt"));
-        EXPECT_FALSE(std::filesystem::exists(bench.game / "b.txt"));
-        EXPECT_FALSE(std::filesystem::exists(bench.game / "c.txt"));
-        EXPECT_EQ(bench.InstalledVersion(), "1.01");
+        EXPECT_EQ(scene.Messages(), std::vector<std::string>{"c.txt の読み込みに失敗しました。"});
+        EXPECT_FALSE(std::filesystem::exists(scene.game / "a.txt"));
+        EXPECT_FALSE(std::filesystem::exists(scene.game / "b.txt"));
+        EXPECT_FALSE(std::filesystem::exists(scene.game / "c.txt"));
+        EXPECT_EQ(scene.InstalledVersion(), "1.01");
     }
 }
 
@@ -38,37 +38,37 @@ TEST(UpdateRun, EntryOutsideTheArchiveStopsTheRunBeforeAnythingIsWritten) {
 // update.dat shrinking while the run goes on (Windows keeps it locked): the copy must not
 // fill the rest of the file from the buffer's previous chunk.
 TEST(UpdateRun, ShortReadStopsTheRunWithTheReadMessage) {
-    CUpdateBench bench;
+    CTestGame scene;
     const std::string first = PatternBytes(0x200000, 1);
     const std::string second = PatternBytes(0x200000 + 100, 2);
-    bench.WriteArchive({{"a.bin", first}, {"b.bin", second}});
-    const auto archive = bench.package / "update.dat";
+    scene.WriteArchive({{"a.bin", first}, {"b.bin", second}});
+    const auto archive = scene.package / "update.dat";
     const uintmax_t cut = std::filesystem::file_size(archive) - 50;
-    bench.platform.onText = [&](int id, const std::wstring& text) {
+    scene.platform.onText = [&](int id, const std::wstring& text) {
         if (id == 1004 && text.ends_with(L"b.bin")) {
             std::filesystem::resize_file(archive, cut);
         }
     };
-    bench.RunUpdate();
+    scene.RunUpdate();
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{"b.bin の読み込みに失敗しました。"});
-    EXPECT_TRUE(ReadFileBytes(bench.game / "a.bin") == first);
-    EXPECT_EQ(std::filesystem::file_size(bench.game / "b.bin"), 0x200000u)
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{"b.bin の読み込みに失敗しました。"});
+    EXPECT_TRUE(ReadFileBytes(scene.game / "a.bin") == first);
+    EXPECT_EQ(std::filesystem::file_size(scene.game / "b.bin"), 0x200000u)
         << "the whole first chunk, and nothing of the short one";
-    EXPECT_EQ(bench.InstalledVersion(), "1.01");
+    EXPECT_EQ(scene.InstalledVersion(), "1.01");
 }
 #endif
 
 TEST(UpdateRun, EntriesOfOneNameAreEachReadFromTheirOwnOffset) {
-    CUpdateBench bench;
-    bench.WriteArchive({{"old\\a.txt", "first"}, {"new\\a.txt", "the second one"}});
-    bench.RunUpdate();
+    CTestGame scene;
+    scene.WriteArchive({{"old\\a.txt", "first"}, {"new\\a.txt", "the second one"}});
+    scene.RunUpdate();
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-    EXPECT_EQ(ReadFileBytes(bench.game / "a.txt"), "the second one");
-    EXPECT_EQ(bench.ListedNames(),
-              (std::vector<std::string>{"game.exe", bench.InstallPrefix() + "a.txt",
-                                        bench.InstallPrefix() + "a.txt"}));
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+    EXPECT_EQ(ReadFileBytes(scene.game / "a.txt"), "the second one");
+    EXPECT_EQ(scene.ListedNames(),
+              (std::vector<std::string>{"game.exe", scene.InstallPrefix() + "a.txt",
+                                        scene.InstallPrefix() + "a.txt"}));
 }
 
 // Data stored out of header order, or shared by two entries: each entry is read from its
@@ -76,16 +76,16 @@ TEST(UpdateRun, EntriesOfOneNameAreEachReadFromTheirOwnOffset) {
 TEST(UpdateRun, DataIsReadFromTheRecordedOffsetInAnyOrder) {
     // Three records of 5-byte names: the data starts at 4 + 3 * 18 = 58.
     const uint32_t start = 58;
-    CUpdateBench bench;
-    bench.WriteArchive({{"a.txt", "AAAA", start + 4, 6u},
+    CTestGame scene;
+    scene.WriteArchive({{"a.txt", "AAAA", start + 4, 6u},
                         {"b.txt", "BBBBBB", start, 4u},
                         {"c.txt", "", start, 4u}});
-    bench.RunUpdate();
+    scene.RunUpdate();
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-    EXPECT_EQ(ReadFileBytes(bench.game / "a.txt"), "BBBBBB");
-    EXPECT_EQ(ReadFileBytes(bench.game / "b.txt"), "AAAA");
-    EXPECT_EQ(ReadFileBytes(bench.game / "c.txt"), "AAAA");
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+    EXPECT_EQ(ReadFileBytes(scene.game / "a.txt"), "BBBBBB");
+    EXPECT_EQ(ReadFileBytes(scene.game / "b.txt"), "AAAA");
+    EXPECT_EQ(ReadFileBytes(scene.game / "c.txt"), "AAAA");
 }
 
 TEST(UpdateRun, NamesThatAreNotPlainFilesAreRefusedBeforeCreation) {
@@ -107,30 +107,30 @@ TEST(UpdateRun, NamesThatAreNotPlainFilesAreRefusedBeforeCreation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rawName);
-        CUpdateBench bench;
-        bench.WriteArchive({{"ok.txt", "ok"}, {c.rawName, "data"}, {"later.txt", "later"}});
-        const auto before = std::distance(std::filesystem::directory_iterator(bench.game),
+        CTestGame scene;
+        scene.WriteArchive({{"ok.txt", "ok"}, {c.rawName, "data"}, {"later.txt", "later"}});
+        const auto before = std::distance(std::filesystem::directory_iterator(scene.game),
                                           std::filesystem::directory_iterator());
-        bench.RunUpdate();
+        scene.RunUpdate();
 
-        EXPECT_EQ(bench.Messages(), std::vector<std::string>{bench.InstallPrefix() + c.installName +
+        EXPECT_EQ(scene.Messages(), std::vector<std::string>{scene.InstallPrefix() + c.installName +
                                                              " の作成に失敗しました。"});
-        EXPECT_EQ(ReadFileBytes(bench.game / "ok.txt"), "ok");
-        EXPECT_FALSE(std::filesystem::exists(bench.game / "later.txt"));
-        const auto after = std::distance(std::filesystem::directory_iterator(bench.game),
+        EXPECT_EQ(ReadFileBytes(scene.game / "ok.txt"), "ok");
+        EXPECT_FALSE(std::filesystem::exists(scene.game / "later.txt"));
+        const auto after = std::distance(std::filesystem::directory_iterator(scene.game),
                                          std::filesystem::directory_iterator());
         EXPECT_EQ(after, before + 1) << "only ok.txt was created";
-        EXPECT_EQ(ReadFileBytes(bench.package / "list.json"), CUpdateBench::kUninstallList);
+        EXPECT_EQ(ReadFileBytes(scene.package / "list.json"), CTestGame::kUninstallList);
     }
 }
 
 TEST(UpdateRun, TrailingDotOrSpaceIsStillAPlainFile) {
-    CUpdateBench bench;
-    bench.WriteArchive({{"notes.", "n"}});
-    bench.RunUpdate();
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-    EXPECT_EQ(bench.ListedNames(),
-              (std::vector<std::string>{"game.exe", bench.InstallPrefix() + "notes."}));
+    CTestGame scene;
+    scene.WriteArchive({{"notes.", "n"}});
+    scene.RunUpdate();
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+    EXPECT_EQ(scene.ListedNames(),
+              (std::vector<std::string>{"game.exe", scene.InstallPrefix() + "notes."}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // What the worker writes and shows while it copies: real files in a temporary
 // installation folder, and every control change in the order the dialog's thread made it.
 #include "patch/CopyProgress.h"
-#include "patch/UpdateBench.h"
+#include "support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ namespace {
 const std::string kDone = "アップデートが完了しました。";
 
 // The control changes from the moment 更新 locked the buttons until they were unlocked.
-std::vector<std::string> RunLog(CUpdateBench& bench) {
-    const std::vector<std::string> log = bench.platform.Log();
+std::vector<std::string> RunLog(CTestGame& scene) {
+    const std::vector<std::string> log = scene.platform.Log();
     auto begin = std::find(log.begin(), log.end(), "enable:2:0");
     auto end = std::find(log.begin(), log.end(), "enable:2:1");
     EXPECT_NE(begin, log.end());
@@ -22,8 +22,8 @@ std::vector<std::string> RunLog(CUpdateBench& bench) {
                               : std::vector<std::string>(begin + 1, end);
 }
 
-std::string Path(CUpdateBench& bench, const std::string& name) {
-    return "text:1004:" + bench.InstallPrefix() + name;
+std::string Path(CTestGame& scene, const std::string& name) {
+    return "text:1004:" + scene.InstallPrefix() + name;
 }
 
 TEST(CopyProgress, PercentagesAreSinglePrecisionAndTruncated) {
@@ -49,13 +49,13 @@ TEST(CopyProgress, PercentagesAreSinglePrecisionAndTruncated) {
 }
 
 TEST(UpdateRun, EmptyArchiveSavesTheListAgainAndSucceeds) {
-    CUpdateBench bench;
-    bench.RunUpdate();
+    CTestGame scene;
+    scene.RunUpdate();
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-    EXPECT_EQ(std::string(bench.app.m_strInstallFolder.GetText()), bench.InstallPrefix());
-    EXPECT_EQ(RunLog(bench), (std::vector<std::string>{"pos:100", "message:" + kDone}));
-    EXPECT_EQ(ReadFileBytes(bench.package / "list.json"), "{\n"
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+    EXPECT_EQ(std::string(scene.app.m_strInstallFolder.GetText()), scene.InstallPrefix());
+    EXPECT_EQ(RunLog(scene), (std::vector<std::string>{"pos:100", "message:" + kDone}));
+    EXPECT_EQ(ReadFileBytes(scene.package / "list.json"), "{\n"
                                                           "    \"list\": [\n"
                                                           "        {\n"
                                                           "            \"type\": 1,\n"
@@ -64,24 +64,24 @@ TEST(UpdateRun, EmptyArchiveSavesTheListAgainAndSucceeds) {
                                                           "    ]\n"
                                                           "}")
         << "re-serialised, no record added";
-    EXPECT_EQ(bench.InstalledVersion(), "1.02");
-    EXPECT_FALSE(bench.updateEnabledAfter);
-    EXPECT_TRUE(bench.closeEnabledAfter);
+    EXPECT_EQ(scene.InstalledVersion(), "1.02");
+    EXPECT_FALSE(scene.updateEnabledAfter);
+    EXPECT_TRUE(scene.closeEnabledAfter);
 }
 
 TEST(UpdateRun, SizeZeroEntryEmptiesTheFileAndMovesNothing) {
-    CUpdateBench bench;
-    WriteFileBytes(bench.game / "empty.txt", "old contents");
-    bench.WriteArchive({{"empty.txt", ""}});
-    bench.RunUpdate();
+    CTestGame scene;
+    WriteFileBytes(scene.game / "empty.txt", "old contents");
+    scene.WriteArchive({{"empty.txt", ""}});
+    scene.RunUpdate();
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-    EXPECT_TRUE(std::filesystem::exists(bench.game / "empty.txt"));
-    EXPECT_EQ(ReadFileBytes(bench.game / "empty.txt"), "");
-    EXPECT_EQ(RunLog(bench),
-              (std::vector<std::string>{Path(bench, "empty.txt"), "pos:100", "message:" + kDone}));
-    EXPECT_EQ(bench.ListedNames(),
-              (std::vector<std::string>{"game.exe", bench.InstallPrefix() + "empty.txt"}));
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+    EXPECT_TRUE(std::filesystem::exists(scene.game / "empty.txt"));
+    EXPECT_EQ(ReadFileBytes(scene.game / "empty.txt"), "");
+    EXPECT_EQ(RunLog(scene),
+              (std::vector<std::string>{Path(scene, "empty.txt"), "pos:100", "message:" + kDone}));
+    EXPECT_EQ(scene.ListedNames(),
+              (std::vector<std::string>{"game.exe", scene.InstallPrefix() + "empty.txt"}));
 }
 
 TEST(UpdateRun, FilesAreCopiedInTwoMebibyteChunks) {
@@ -96,34 +96,34 @@ TEST(UpdateRun, FilesAreCopiedInTwoMebibyteChunks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        CUpdateBench bench;
+        CTestGame scene;
         const std::string data = PatternBytes(c.size, c.size);
-        bench.WriteArchive({{"big.bin", data}});
-        bench.RunUpdate();
+        scene.WriteArchive({{"big.bin", data}});
+        scene.RunUpdate();
 
-        EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-        EXPECT_TRUE(ReadFileBytes(bench.game / "big.bin") == data) << "byte-identical";
-        std::vector<std::string> expected{Path(bench, "big.bin")};
+        EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+        EXPECT_TRUE(ReadFileBytes(scene.game / "big.bin") == data) << "byte-identical";
+        std::vector<std::string> expected{Path(scene, "big.bin")};
         expected.insert(expected.end(), c.shown.begin(), c.shown.end());
         expected.insert(expected.end(), {"pos:100", "message:" + kDone});
-        EXPECT_EQ(RunLog(bench), expected);
+        EXPECT_EQ(RunLog(scene), expected);
     }
 }
 
 TEST(UpdateRun, BarShowsTheWholeRunAndTheTextTheCurrentFile) {
-    CUpdateBench bench;
-    bench.WriteArchive({{"one.txt", "1"}, {"three.txt", "333"}});
-    bench.RunUpdate();
+    CTestGame scene;
+    scene.WriteArchive({{"one.txt", "1"}, {"three.txt", "333"}});
+    scene.RunUpdate();
 
-    EXPECT_EQ(RunLog(bench),
-              (std::vector<std::string>{Path(bench, "one.txt"), "pos:25", "text:1005:100%",
-                                        Path(bench, "three.txt"), "pos:100", "text:1005:100%",
+    EXPECT_EQ(RunLog(scene),
+              (std::vector<std::string>{Path(scene, "one.txt"), "pos:25", "text:1005:100%",
+                                        Path(scene, "three.txt"), "pos:100", "text:1005:100%",
                                         "pos:100", "message:" + kDone}));
-    EXPECT_EQ(ReadFileBytes(bench.game / "one.txt"), "1");
-    EXPECT_EQ(ReadFileBytes(bench.game / "three.txt"), "333");
-    EXPECT_EQ(bench.ListedNames(),
-              (std::vector<std::string>{"game.exe", bench.InstallPrefix() + "one.txt",
-                                        bench.InstallPrefix() + "three.txt"}));
+    EXPECT_EQ(ReadFileBytes(scene.game / "one.txt"), "1");
+    EXPECT_EQ(ReadFileBytes(scene.game / "three.txt"), "333");
+    EXPECT_EQ(scene.ListedNames(),
+              (std::vector<std::string>{"game.exe", scene.InstallPrefix() + "one.txt",
+                                        scene.InstallPrefix() + "three.txt"}));
 }
 
 TEST(UpdateRun, BarPositionsTruncateInSinglePrecision) {
@@ -133,53 +133,53 @@ TEST(UpdateRun, BarPositionsTruncateInSinglePrecision) {
     } cases[] = {{53, 47, "52"}, {59, 41, "58"}, {1, 2, "33"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.afterFirst);
-        CUpdateBench bench;
-        bench.WriteArchive({{"a", std::string(c.first, 'a')}, {"b", std::string(c.second, 'b')}});
-        bench.RunUpdate();
-        EXPECT_EQ(bench.LogOf("pos:"), (std::vector<std::string>{c.afterFirst, "100", "100"}));
+        CTestGame scene;
+        scene.WriteArchive({{"a", std::string(c.first, 'a')}, {"b", std::string(c.second, 'b')}});
+        scene.RunUpdate();
+        EXPECT_EQ(scene.LogOf("pos:"), (std::vector<std::string>{c.afterFirst, "100", "100"}));
     }
 }
 
 TEST(UpdateRun, FoldersInEntryNamesAreDropped) {
-    CUpdateBench bench;
-    bench.WriteArchive({{"data\\bgm\\title.ogg", "ogg"}, {"C:readme.txt", "r"}});
-    bench.RunUpdate();
+    CTestGame scene;
+    scene.WriteArchive({{"data\\bgm\\title.ogg", "ogg"}, {"C:readme.txt", "r"}});
+    scene.RunUpdate();
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-    EXPECT_EQ(ReadFileBytes(bench.game / "title.ogg"), "ogg");
-    EXPECT_EQ(ReadFileBytes(bench.game / "readme.txt"), "r");
-    EXPECT_FALSE(std::filesystem::exists(bench.game / "data"));
-    EXPECT_EQ(bench.ListedNames(),
-              (std::vector<std::string>{"game.exe", bench.InstallPrefix() + "title.ogg",
-                                        bench.InstallPrefix() + "readme.txt"}));
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+    EXPECT_EQ(ReadFileBytes(scene.game / "title.ogg"), "ogg");
+    EXPECT_EQ(ReadFileBytes(scene.game / "readme.txt"), "r");
+    EXPECT_FALSE(std::filesystem::exists(scene.game / "data"));
+    EXPECT_EQ(scene.ListedNames(),
+              (std::vector<std::string>{"game.exe", scene.InstallPrefix() + "title.ogg",
+                                        scene.InstallPrefix() + "readme.txt"}));
 }
 
 TEST(UpdateRun, JapaneseNamesAreWrittenInUtf8AndListedUnderTheirFullPath) {
-    CUpdateBench bench;
+    CTestGame scene;
     // セーブ.dat and 表.txt in code page 932; 表 ends in the byte 0x5C, a backslash.
-    bench.WriteArchive({{"\x83\x5A\x81\x5B\x83\x75.dat", "save"}, {"\x95\x5C.txt", "hyo"}});
-    bench.RunUpdate();
+    scene.WriteArchive({{"\x83\x5A\x81\x5B\x83\x75.dat", "save"}, {"\x95\x5C.txt", "hyo"}});
+    scene.RunUpdate();
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-    EXPECT_EQ(ReadFileBytes(bench.game / Utf8Path("セーブ.dat")), "save");
-    EXPECT_EQ(ReadFileBytes(bench.game / Utf8Path("表.txt")), "hyo");
-    EXPECT_EQ(bench.ListedNames(),
-              (std::vector<std::string>{"game.exe", bench.InstallPrefix() + "セーブ.dat",
-                                        bench.InstallPrefix() + "表.txt"}));
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+    EXPECT_EQ(ReadFileBytes(scene.game / Utf8Path("セーブ.dat")), "save");
+    EXPECT_EQ(ReadFileBytes(scene.game / Utf8Path("表.txt")), "hyo");
+    EXPECT_EQ(scene.ListedNames(),
+              (std::vector<std::string>{"game.exe", scene.InstallPrefix() + "セーブ.dat",
+                                        scene.InstallPrefix() + "表.txt"}));
 }
 
 TEST(UpdateRun, ExistingFilesAreReplacedAndListedAgain) {
-    CUpdateBench bench;
-    WriteFileBytes(bench.game / "game.exe", std::string(100, 'x'));
-    WriteFileBytes(bench.package / "list.json", R"({"list":[{"type":1,"name":)" +
-                                                    JsonQuoted(bench.InstallPrefix() + "game.exe") +
+    CTestGame scene;
+    WriteFileBytes(scene.game / "game.exe", std::string(100, 'x'));
+    WriteFileBytes(scene.package / "list.json", R"({"list":[{"type":1,"name":)" +
+                                                    JsonQuoted(scene.InstallPrefix() + "game.exe") +
                                                     "}]}");
-    bench.WriteArchive({{"game.exe", "new"}});
-    bench.RunUpdate();
+    scene.WriteArchive({{"game.exe", "new"}});
+    scene.RunUpdate();
 
-    EXPECT_EQ(ReadFileBytes(bench.game / "game.exe"), "new");
-    EXPECT_EQ(bench.ListedNames(), (std::vector<std::string>{bench.InstallPrefix() + "game.exe",
-                                                             bench.InstallPrefix() + "game.exe"}));
+    EXPECT_EQ(ReadFileBytes(scene.game / "game.exe"), "new");
+    EXPECT_EQ(scene.ListedNames(), (std::vector<std::string>{scene.InstallPrefix() + "game.exe",
+                                                             scene.InstallPrefix() + "game.exe"}));
 }
 
 } // namespace

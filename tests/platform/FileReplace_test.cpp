@@ -1,12 +1,11 @@
 // ReplaceFileAtomically and RemoveFile, with paths in the Windows form the program uses.
 #include "platform/File.h"
 
+#include "support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
 namespace {
@@ -15,32 +14,17 @@ namespace fs = std::filesystem;
 
 class FileReplace : public testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device seed;
-        m_folder = fs::temp_directory_path() /
-                   ("varnel-replace-" + std::to_string(seed()) + std::to_string(seed()));
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-
     // The folder, a backslash and the name: how the program joins its paths.
     CStringUTF8 PathOf(const std::string& name) {
-        const std::u8string folder = m_folder.u8string();
-        return CStringUTF8(std::string(folder.begin(), folder.end()) + "\\" + name);
+        return CStringUTF8(Utf8Of(m_folder.Path()) + "\\" + name);
     }
     void Write(const std::string& name, const std::string& bytes) {
-        std::ofstream(m_folder / name, std::ios::binary) << bytes;
+        WriteFileBytes(m_folder.Path() / name, bytes);
     }
-    std::string Read(const std::string& name) {
-        std::ifstream in(m_folder / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    bool Exists(const std::string& name) { return fs::exists(m_folder / name); }
+    std::string Read(const std::string& name) { return ReadFileBytes(m_folder.Path() / name); }
+    bool Exists(const std::string& name) { return fs::exists(m_folder.Path() / name); }
 
-    fs::path m_folder;
+    CScratchFolder m_folder;
 };
 
 TEST_F(FileReplace, ReplacesTheTargetAndRemovesTheSource) {
@@ -65,10 +49,10 @@ TEST_F(FileReplace, MissingSourceFailsAndLeavesTheTarget) {
 
 TEST_F(FileReplace, FolderAsTargetFailsAndLeavesBoth) {
     Write("new.tmp", "new");
-    fs::create_directory(m_folder / "target.json");
+    fs::create_directory(m_folder.Path() / "target.json");
     EXPECT_FALSE(ReplaceFileAtomically(PathOf("new.tmp"), PathOf("target.json")));
     EXPECT_EQ(Read("new.tmp"), "new");
-    EXPECT_TRUE(fs::is_directory(m_folder / "target.json"));
+    EXPECT_TRUE(fs::is_directory(m_folder.Path() / "target.json"));
 }
 
 TEST_F(FileReplace, RemoveFileRemovesOnlyExistingFiles) {

@@ -1,6 +1,6 @@
 #include "platform/File.h"
 
-#include "patch/ArchiveTestFiles.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,15 @@ namespace {
 
 class FileTest : public ::testing::Test {
 protected:
-    CTempFolder m_temp;
-    std::string m_path = m_temp / "file.bin";
+    CScratchFolder m_temp;
+    std::filesystem::path m_file = m_temp.Path() / "file.bin";
+    std::string m_path = Utf8Of(m_file);
 };
 
 TEST_F(FileTest, MissingFileIsNotOpenedAndSaysWhy) {
     CFile file;
     CFileException error;
-    EXPECT_FALSE(file.Open(m_temp / "missing.bin", CFile::modeRead, &error));
+    EXPECT_FALSE(file.Open(m_temp.Text("missing.bin"), CFile::modeRead, &error));
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
     EXPECT_NE(error.m_lOsError, 0u);
@@ -25,7 +26,7 @@ TEST_F(FileTest, MissingFileIsNotOpenedAndSaysWhy) {
 
 TEST_F(FileTest, FolderIsNotAFile) {
     CFile file;
-    EXPECT_FALSE(file.Open(std::string(m_temp / ""), CFile::modeRead));
+    EXPECT_FALSE(file.Open(m_temp.Text(""), CFile::modeRead));
     EXPECT_FALSE(file.IsOpen());
 }
 
@@ -47,25 +48,25 @@ TEST_F(FileTest, WriteSeekReadAndLength) {
     EXPECT_EQ(file.Read(buffer, 1), 0u);
     file.Close();
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(ReadBytes(m_path), "0123456789");
+    EXPECT_EQ(ReadFileBytes(m_file), "0123456789");
 }
 
 TEST_F(FileTest, CreateEmptiesUnlessTold) {
-    WriteBytes(m_path, "old contents");
+    WriteFileBytes(m_file, "old contents");
     {
         CFile file;
         ASSERT_TRUE(
             file.Open(m_path, CFile::modeCreate | CFile::modeWrite | CFile::modeNoTruncate));
         file.Write("new", 3);
     }
-    EXPECT_EQ(ReadBytes(m_path), "new contents");
+    EXPECT_EQ(ReadFileBytes(m_file), "new contents");
     {
         CFile file;
         ASSERT_TRUE(file.Open(m_path, CFile::modeCreate | CFile::modeWrite));
         file.Write("x", 1);
         file.Flush();
     }
-    EXPECT_EQ(ReadBytes(m_path), "x");
+    EXPECT_EQ(ReadFileBytes(m_file), "x");
 }
 
 TEST_F(FileTest, WithoutCreateTheFileMustExist) {
@@ -74,24 +75,23 @@ TEST_F(FileTest, WithoutCreateTheFileMustExist) {
 }
 
 TEST_F(FileTest, BackslashSeparatesFolders) {
-    std::filesystem::create_directories(m_temp.path() / "sub");
-    WriteBytes(m_temp / "sub/inner.txt", "inner");
+    WriteFileBytes(m_temp.Path() / "sub" / "inner.txt", "inner");
     CFile file;
-    ASSERT_TRUE(file.Open(m_temp / "sub\\inner.txt", CFile::modeRead));
+    ASSERT_TRUE(file.Open(m_temp.Text("sub\\inner.txt"), CFile::modeRead));
     char buffer[8];
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 5u);
 }
 
 TEST_F(FileTest, JapaneseNames) {
     CFile file;
-    ASSERT_TRUE(file.Open(m_temp / "ファイル名.txt", CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(file.Open(m_temp.Text("ファイル名.txt"), CFile::modeCreate | CFile::modeWrite));
     file.Write("jp", 2);
     file.Close();
-    EXPECT_EQ(ReadBytes(m_temp / "ファイル名.txt"), "jp");
+    EXPECT_EQ(ReadFileBytes(m_temp.Path() / Utf8Path("ファイル名.txt")), "jp");
 }
 
 TEST_F(FileTest, FailuresOnAnOpenFileThrow) {
-    WriteBytes(m_path, "abc");
+    WriteFileBytes(m_file, "abc");
     CFile file;
     ASSERT_TRUE(file.Open(m_path, CFile::modeRead));
     EXPECT_THROW(file.Seek(-1, CFile::begin), CFileException);
@@ -104,7 +104,7 @@ TEST_F(FileTest, FailuresOnAnOpenFileThrow) {
 
 #ifdef _WIN32
 TEST_F(FileTest, ShareCompatibilityIsExclusiveOnWindows) {
-    WriteBytes(m_path, "abc");
+    WriteFileBytes(m_file, "abc");
     CFile first;
     ASSERT_TRUE(first.Open(m_path, CFile::modeRead));
     CFile second;
@@ -122,7 +122,7 @@ TEST_F(FileTest, ShareCompatibilityIsExclusiveOnWindows) {
 // A new file is made without emptying it first; a file that is already there still goes
 // through the emptying open, with its own failures.
 TEST_F(FileTest, CreateOverAFileInUseFailsAndLeavesIt) {
-    WriteBytes(m_path, "in use");
+    WriteFileBytes(m_file, "in use");
     CFile holder;
     ASSERT_TRUE(holder.Open(m_path, CFile::modeRead));
     CFile file;
@@ -130,7 +130,7 @@ TEST_F(FileTest, CreateOverAFileInUseFailsAndLeavesIt) {
     EXPECT_FALSE(file.Open(m_path, CFile::modeCreate | CFile::modeWrite, &error));
     EXPECT_EQ(error.m_cause, CFileException::accessDenied);
     holder.Close();
-    EXPECT_EQ(ReadBytes(m_path), "in use");
+    EXPECT_EQ(ReadFileBytes(m_file), "in use");
 }
 #endif
 

@@ -81,6 +81,44 @@ TEST(PackagePlan, EveryProblemIsReportedAtOnce) {
     EXPECT_EQ(message.find("ok.txt"), std::string::npos);
 }
 
+TEST(PackagePlan, OnlyTheFirstProblemOfAFileIsTold) {
+    const struct {
+        const char* what;
+        std::vector<CPackageItem> items;
+        const char* told;
+        const char* notTold; // nullptr: nothing to rule out
+    } cases[] = {
+        {"device name before folder", {Item({"fol|der", "CON"})}, "device name", "a folder name"},
+        {"folder before code page",
+         {Item({"fol|der", "bad\xFF.txt"})},
+         "a folder name",
+         "code page 932"},
+        {"code page before length",
+         {Item({std::string(300, 'a') + "\xFF"})},
+         "code page 932",
+         "allows 255"},
+        {"length before the same name",
+         {Item({"x", "a.txt"}), Item({std::string(250, 'y'), "A.txt"})},
+         "allows 255",
+         "same name"},
+        {"the same name before size",
+         {Item({"a"}), Item({"A"}, 0x100000000ull)},
+         "same name",
+         "4 GiB"},
+        {"a file too large still takes its name",
+         {Item({"a"}, 0x100000000ull), Item({"A"})},
+         "A: installs under the same name as a",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string message = Refusal(c.items);
+        EXPECT_NE(message.find(c.told), std::string::npos) << c.what << ": " << message;
+        if (c.notTold) {
+            EXPECT_EQ(message.find(c.notTold), std::string::npos) << c.what << ": " << message;
+        }
+    }
+}
+
 TEST(PackagePlan, FourGibibyteLimit) {
     EXPECT_NE(Refusal({Item({"big"}, 0x100000000ull)}).find("4 GiB"), std::string::npos);
     // Each file fits, together they do not. The data starts on the first page boundary

@@ -10,14 +10,16 @@ namespace {
 
 class UpdpackCreate : public ::testing::Test {
 protected:
-    std::string Source() const { return m_temp / "source"; }
-    std::string Package() const { return m_temp / "package"; }
-    std::string PackageFile(const std::string& name) const { return m_temp / ("package/" + name); }
+    std::string Source() const { return m_temp.Text("source"); }
+    std::string Package() const { return m_temp.Text("package"); }
+    std::string PackageFile(const std::string& name) const {
+        return m_temp.Text("package/" + name);
+    }
     void Put(const std::string& relative, const std::string& bytes) {
         PutFile(m_temp, "source/" + relative, bytes);
     }
 
-    CTempFolder m_temp;
+    CScratchFolder m_temp;
 };
 
 TEST_F(UpdpackCreate, WorkedExampleByteForByte) {
@@ -25,7 +27,7 @@ TEST_F(UpdpackCreate, WorkedExampleByteForByte) {
     const CUpdpackRun run = RunTool(CreateArgs(Source(), Package()));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(ReadBytes(PackageFile("update.dat")),
+    EXPECT_EQ(ReadFileBytes(Utf8Path(PackageFile("update.dat"))),
               std::string("\x10\x00\x00\x00\x03\x5E\x60\x62\x00\x00\x00\x00\x00\x00\x00\x05"
                           "\x00\x00\x00\x14hello",
                           25));
@@ -40,7 +42,7 @@ TEST_F(UpdpackCreate, UpdateScriptIsUtf16WithByteOrderMark) {
         expected += char(unit & 0xFF);
         expected += char(unit >> 8);
     }
-    const std::string written = ReadBytes(PackageFile("update.sc"));
+    const std::string written = ReadFileBytes(Utf8Path(PackageFile("update.sc")));
     EXPECT_EQ(written, expected);
     // ゲ is U+30B2: little-endian B2 30.
     EXPECT_NE(written.find("\xB2\x30", 0), std::string::npos);
@@ -125,7 +127,7 @@ TEST_F(UpdpackCreate, PaddingBeforeAlignedDataIsZeros) {
 
     // Header 3 * (13+5) = 54 bytes: a at the first boundary, b (64 KiB or more) at the
     // next one, c right behind b.
-    const std::string bytes = ReadBytes(PackageFile("update.dat"));
+    const std::string bytes = ReadFileBytes(Utf8Path(PackageFile("update.dat")));
     ASSERT_EQ(bytes.size(), 8192u + 70000 + 4096);
     EXPECT_EQ(bytes.substr(58, 4096 - 58), std::string(4096 - 58, '\0'));
     EXPECT_EQ(bytes.substr(4096, 5), "tiny!");
@@ -143,8 +145,8 @@ TEST_F(UpdpackCreate, ListFileChoosesFilesAndOrder) {
     PutFile(m_temp, "list.txt",
             "\xEF\xBB\xBF"
             "b.txt\r\n\r\nsub\\a.txt\n");
-    ASSERT_EQ(RunTool(CreateArgs(Source(), Package(), {"--list", m_temp / "list.txt"})).exitCode,
-              0);
+    ASSERT_EQ(
+        RunTool(CreateArgs(Source(), Package(), {"--list", m_temp.Text("list.txt")})).exitCode, 0);
     const auto entries = ReadWithTheUpdatersReader(PackageFile("update.dat"));
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].rawName, "b.txt");
@@ -162,25 +164,26 @@ TEST_F(UpdpackCreate, OtherCodePageOnRequest) {
 TEST_F(UpdpackCreate, UpdaterIsCopiedBeside) {
     Put("a.txt", "a");
     PutFile(m_temp, "build/VarnelUpdate.exe", "MZ fake program");
-    ASSERT_EQ(
-        RunTool(CreateArgs(Source(), Package(), {"--updater", m_temp / "build/VarnelUpdate.exe"}))
-            .exitCode,
-        0);
-    EXPECT_EQ(ReadBytes(PackageFile("VarnelUpdate.exe")), "MZ fake program");
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package(),
+                                 {"--updater", m_temp.Text("build/VarnelUpdate.exe")}))
+                  .exitCode,
+              0);
+    EXPECT_EQ(ReadFileBytes(Utf8Path(PackageFile("VarnelUpdate.exe"))), "MZ fake program");
 }
 
 TEST_F(UpdpackCreate, SyncedPackageIsTheSame) {
     Put("a.txt", "a");
     Put("data/b.bin", std::string(3 << 20, 'b'));
     PutFile(m_temp, "build/VarnelUpdate.exe", "MZ fake program");
-    const std::vector<std::string> updater = {"--updater", m_temp / "build/VarnelUpdate.exe"};
+    const std::vector<std::string> updater = {"--updater", m_temp.Text("build/VarnelUpdate.exe")};
     ASSERT_EQ(RunTool(CreateArgs(Source(), Package(), updater)).exitCode, 0);
     std::vector<std::string> synced = updater;
     synced.push_back("--sync");
-    const CUpdpackRun run = RunTool(CreateArgs(Source(), m_temp / "synced", synced));
+    const CUpdpackRun run = RunTool(CreateArgs(Source(), m_temp.Text("synced"), synced));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* name : {"update.dat", "update.sc", "VarnelUpdate.exe"})
-        EXPECT_EQ(ReadBytes(m_temp / ("synced/" + std::string(name))), ReadBytes(PackageFile(name)))
+        EXPECT_EQ(ReadFileBytes(m_temp.Path() / "synced" / name),
+                  ReadFileBytes(Utf8Path(PackageFile(name))))
             << name;
 }
 
@@ -234,31 +237,31 @@ TEST_F(UpdpackCreate, RefusalsLeaveNothingBehind) {
         {"no files", {}, Settings(), 1, "no files"},
     };
     for (const auto& c : cases) {
-        CTempFolder temp;
-        std::filesystem::create_directories(temp.path() / "source");
+        CScratchFolder temp;
+        std::filesystem::create_directories(temp.Path() / "source");
         for (const auto& [name, bytes] : c.files)
             PutFile(temp, "source/" + name, bytes);
         std::vector<std::string> args = {"create", "--no-progress"};
         args.insert(args.end(), c.settings.begin(), c.settings.end());
-        args.push_back(temp / "source");
-        args.push_back(temp / "out/package");
+        args.push_back(temp.Text("source"));
+        args.push_back(temp.Text("out/package"));
         const CUpdpackRun run = RunTool(args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.what;
-        EXPECT_FALSE(std::filesystem::exists(temp.path() / "out")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(temp.Path() / "out")) << c.what;
     }
 }
 
 TEST_F(UpdpackCreate, RefusalKeepsAnEarlierPackage) {
     Put("a.txt", "first");
     ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
-    const std::string before = ReadBytes(PackageFile("update.dat"));
+    const std::string before = ReadFileBytes(Utf8Path(PackageFile("update.dat")));
     Put("other/A.txt", "collides");
     EXPECT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 1);
-    EXPECT_EQ(ReadBytes(PackageFile("update.dat")), before);
+    EXPECT_EQ(ReadFileBytes(Utf8Path(PackageFile("update.dat"))), before);
     size_t files = 0;
-    for (auto& entry : std::filesystem::directory_iterator(m_temp.path() / "package")) {
+    for (auto& entry : std::filesystem::directory_iterator(m_temp.Path() / "package")) {
         (void)entry;
         ++files;
     }
@@ -277,9 +280,9 @@ TEST_F(UpdpackCreate, NewPackageReplacesTheOldOne) {
 
 TEST_F(UpdpackCreate, PackageFolderInsideTheSourceIsRefused) {
     Put("a.txt", "a");
-    const CUpdpackRun run = RunTool(CreateArgs(Source(), m_temp / "source/package"));
+    const CUpdpackRun run = RunTool(CreateArgs(Source(), m_temp.Text("source/package")));
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_FALSE(std::filesystem::exists(m_temp.path() / "source/package"));
+    EXPECT_FALSE(std::filesystem::exists(m_temp.Path() / "source/package"));
 }
 
 } // namespace

@@ -10,12 +10,12 @@ class UpdpackInspect : public ::testing::Test {
 protected:
     // update.dat with the given records and data, as a path.
     std::string Archive(const std::string& records, const std::string& data) {
-        const std::string path = m_temp / "update.dat";
-        WriteBytes(path, TestHeader(records) + data);
+        const std::string path = m_temp.Text("update.dat");
+        WriteFileBytes(Utf8Path(path), TestHeader(records) + data);
         return path;
     }
 
-    CTempFolder m_temp;
+    CScratchFolder m_temp;
 };
 
 TEST_F(UpdpackInspect, ListShowsEntriesInHeaderOrder) {
@@ -67,23 +67,23 @@ TEST_F(UpdpackInspect, VerifyNamesWhatTheUpdaterWouldTripOver) {
 }
 
 TEST_F(UpdpackInspect, EmptyFileAndMissingFile) {
-    WriteBytes(m_temp / "empty.dat", "");
-    const CUpdpackRun empty = RunTool({"verify", m_temp / "empty.dat"});
+    WriteFileBytes(m_temp.Path() / "empty.dat", "");
+    const CUpdpackRun empty = RunTool({"verify", m_temp.Text("empty.dat")});
     EXPECT_EQ(empty.exitCode, 1);
     EXPECT_NE(empty.err.find("Archive Header Size が読み込めません"), std::string::npos);
-    EXPECT_EQ(RunTool({"verify", m_temp / "missing.dat"}).exitCode, 3);
+    EXPECT_EQ(RunTool({"verify", m_temp.Text("missing.dat")}).exitCode, 3);
 }
 
 TEST_F(UpdpackInspect, ExtractWritesUnderTheUpdatersNames) {
     const std::string path = Archive(
         TestRecord("data\\bgm\\title.ogg", 0, 3, 53) + TestRecord("z.bin", 0, 0, 56), "ogg");
-    const CUpdpackRun run = RunTool({"extract", "--no-progress", path, m_temp / "out"});
+    const CUpdpackRun run = RunTool({"extract", "--no-progress", path, m_temp.Text("out")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadBytes(m_temp / "out/title.ogg"), "ogg");
-    EXPECT_TRUE(std::filesystem::exists(m_temp.path() / "out/z.bin"));
-    EXPECT_EQ(std::filesystem::file_size(m_temp.path() / "out/z.bin"), 0u);
+    EXPECT_EQ(ReadFileBytes(m_temp.Path() / "out" / "title.ogg"), "ogg");
+    EXPECT_TRUE(std::filesystem::exists(m_temp.Path() / "out/z.bin"));
+    EXPECT_EQ(std::filesystem::file_size(m_temp.Path() / "out/z.bin"), 0u);
     size_t files = 0;
-    for (auto& entry : std::filesystem::directory_iterator(m_temp.path() / "out")) {
+    for (auto& entry : std::filesystem::directory_iterator(m_temp.Path() / "out")) {
         (void)entry;
         ++files;
     }
@@ -93,19 +93,20 @@ TEST_F(UpdpackInspect, ExtractWritesUnderTheUpdatersNames) {
 TEST_F(UpdpackInspect, ExtractRefusesWithoutWriting) {
     const std::string path =
         Archive(TestRecord("a.txt", 0, 1, 42) + TestRecord("b\\a.txt", 0, 1, 43), "12");
-    const CUpdpackRun run = RunTool({"extract", path, m_temp / "out"});
+    const CUpdpackRun run = RunTool({"extract", path, m_temp.Text("out")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_FALSE(std::filesystem::exists(m_temp.path() / "out"));
+    EXPECT_FALSE(std::filesystem::exists(m_temp.Path() / "out"));
 }
 
 TEST_F(UpdpackInspect, CreateThenExtractGivesTheFilesBack) {
     PutFile(m_temp, "source/docs/お知らせ.txt", "お知らせ");
     PutFile(m_temp, "source/game.bin", std::string(5 << 20, 'g'));
-    ASSERT_EQ(RunTool(CreateArgs(m_temp / "source", m_temp / "package")).exitCode, 0);
-    ASSERT_EQ(RunTool({"verify", m_temp / "package/update.dat"}).exitCode, 0);
-    ASSERT_EQ(RunTool({"extract", m_temp / "package/update.dat", m_temp / "out"}).exitCode, 0);
-    EXPECT_EQ(ReadBytes(m_temp / "out/お知らせ.txt"), "お知らせ");
-    EXPECT_TRUE(ReadBytes(m_temp / "out/game.bin") == std::string(5 << 20, 'g'));
+    ASSERT_EQ(RunTool(CreateArgs(m_temp.Text("source"), m_temp.Text("package"))).exitCode, 0);
+    ASSERT_EQ(RunTool({"verify", m_temp.Text("package/update.dat")}).exitCode, 0);
+    ASSERT_EQ(RunTool({"extract", m_temp.Text("package/update.dat"), m_temp.Text("out")}).exitCode,
+              0);
+    EXPECT_EQ(ReadFileBytes(m_temp.Path() / "out" / Utf8Path("お知らせ.txt")), "お知らせ");
+    EXPECT_TRUE(ReadFileBytes(m_temp.Path() / "out" / "game.bin") == std::string(5 << 20, 'g'));
 }
 
 TEST_F(UpdpackInspect, NamesAreReadInTheChosenCodePage) {

@@ -3,6 +3,7 @@
 
 #include "Updpack.h"
 #include "patch/ArchiveTestFiles.h"
+#include "support/ScratchFolder.h"
 
 #include <sstream>
 #include <string>
@@ -25,11 +26,9 @@ inline CUpdpackRun RunTool(const std::vector<std::string>& args, bool terminal =
 }
 
 // Writes `bytes` to `relative` (UTF-8, '/' between folders) under `root`, making folders.
-inline void PutFile(const CTempFolder& root, const std::string& relative,
+inline void PutFile(const CScratchFolder& root, const std::string& relative,
                     const std::string& bytes) {
-    const std::filesystem::path path = root.path() / Utf8Path(relative);
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
+    WriteFileBytes(root.Path() / Utf8Path(relative), bytes);
 }
 
 inline std::vector<std::string> Settings() {

@@ -1,6 +1,6 @@
 // After a successful run: the freshly installed systemInfo.json merged into the installed
 // information, the package's version recorded, the message, and the save on closing.
-#include "patch/UpdateBench.h"
+#include "support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +9,27 @@ namespace {
 const std::string kDone = "アップデートが完了しました。";
 
 TEST(UpdateCompletion, FullRunMergesTheNewSystemInfoAndRecordsTheVersion) {
-    CUpdateBench bench;
-    bench.platform.holdWorkerUntilDialogWaits = true;
+    CTestGame scene;
+    scene.platform.holdWorkerUntilDialogWaits = true;
     const std::vector<CTestEntry> entries = {
         {"game.exe", PatternBytes(1000, 1)},
         {"data\\\x83\x5A\x81\x5B\x83\x75.dat", PatternBytes(5 * 0x100000 + 7, 2)}, // セーブ.dat
         {"systemInfo.json",
          R"({"System":{"Version":"9.9","New":5},"Added":[1,{"x":"y"}],"Old":false})"},
     };
-    bench.WriteArchive(entries);
-    bench.RunUpdate();
+    scene.WriteArchive(entries);
+    scene.RunUpdate();
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-    EXPECT_TRUE(ReadFileBytes(bench.game / "game.exe") == entries[0].data);
-    EXPECT_TRUE(ReadFileBytes(bench.game / Utf8Path("セーブ.dat")) == entries[1].data);
-    EXPECT_EQ(bench.ListedNames(),
-              (std::vector<std::string>{"game.exe", bench.InstallPrefix() + "game.exe",
-                                        bench.InstallPrefix() + "セーブ.dat",
-                                        bench.InstallPrefix() + "systemInfo.json"}));
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+    EXPECT_TRUE(ReadFileBytes(scene.game / "game.exe") == entries[0].data);
+    EXPECT_TRUE(ReadFileBytes(scene.game / Utf8Path("セーブ.dat")) == entries[1].data);
+    EXPECT_EQ(scene.ListedNames(),
+              (std::vector<std::string>{"game.exe", scene.InstallPrefix() + "game.exe",
+                                        scene.InstallPrefix() + "セーブ.dat",
+                                        scene.InstallPrefix() + "systemInfo.json"}));
     // The package's VERSION wins over the merged file's; members only the installed file
     // has stay; merged ones come in with the new file's values.
-    EXPECT_EQ(ReadFileBytes(bench.game / "SystemInfo.json"),
+    EXPECT_EQ(ReadFileBytes(scene.game / "SystemInfo.json"),
               "{\n"
               "    \"System\": {\n"
               "        \"Version\": \"1.02\",\n"
@@ -44,22 +44,22 @@ TEST(UpdateCompletion, FullRunMergesTheNewSystemInfoAndRecordsTheVersion) {
               "        }\n"
               "    ]\n"
               "}");
-    EXPECT_FALSE(bench.updateEnabledAfter);
-    EXPECT_TRUE(bench.closeEnabledAfter);
-    EXPECT_GE(bench.platform.DialogWaits(), 1) << "the dialog's thread slept while it waited";
+    EXPECT_FALSE(scene.updateEnabledAfter);
+    EXPECT_TRUE(scene.closeEnabledAfter);
+    EXPECT_GE(scene.platform.DialogWaits(), 1) << "the dialog's thread slept while it waited";
 }
 
 TEST(UpdateCompletion, StartingAgainAfterSuccessRefuses) {
-    CUpdateBench bench;
-    bench.WriteArchive({{"a.txt", "a"}});
-    bench.RunUpdate();
-    ASSERT_EQ(bench.Messages(), std::vector<std::string>{kDone});
+    CTestGame scene;
+    scene.WriteArchive({{"a.txt", "a"}});
+    scene.RunUpdate();
+    ASSERT_EQ(scene.Messages(), std::vector<std::string>{kDone});
 
     CDispatchingPlatform again;
-    again.modulePath = bench.platform.modulePath;
+    again.modulePath = scene.platform.modulePath;
     again.SetMachineString(L"SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
-                               bench.title,
-                           L"UninstallString", Utf8ToWide(Utf8Of(bench.game / "unins000.exe")));
+                               scene.title,
+                           L"UninstallString", Utf8ToWide(Utf8Of(scene.game / "unins000.exe")));
     CPlatformScope scope(again);
     CVarnelApp second;
     AfxWinMain(second);
@@ -85,12 +85,12 @@ TEST(UpdateCompletion, UnusableNewSystemInfoIsNotMergedButTheVersionIsRecorded) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CUpdateBench bench;
-        bench.WriteArchive({{"systemInfo.json", *c.carried}});
-        bench.RunUpdate();
+        CTestGame scene;
+        scene.WriteArchive({{"systemInfo.json", *c.carried}});
+        scene.RunUpdate();
 
-        EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-        EXPECT_EQ(ReadFileBytes(bench.game / "SystemInfo.json"),
+        EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+        EXPECT_EQ(ReadFileBytes(scene.game / "SystemInfo.json"),
                   "{\n"
                   "    \"System\": {\n"
                   "        \"Version\": \"1.02\",\n"
@@ -102,12 +102,12 @@ TEST(UpdateCompletion, UnusableNewSystemInfoIsNotMergedButTheVersionIsRecorded) 
 }
 
 TEST(UpdateCompletion, NewSystemInfoWithoutSystemIsStillMerged) {
-    CUpdateBench bench;
-    bench.WriteArchive({{"systemInfo.json", R"({"Old":false,"Added":1})"}});
-    bench.RunUpdate();
+    CTestGame scene;
+    scene.WriteArchive({{"systemInfo.json", R"({"Old":false,"Added":1})"}});
+    scene.RunUpdate();
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-    EXPECT_EQ(ReadFileBytes(bench.game / "SystemInfo.json"),
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+    EXPECT_EQ(ReadFileBytes(scene.game / "SystemInfo.json"),
               "{\n"
               "    \"System\": {\n"
               "        \"Version\": \"1.02\",\n"
@@ -119,22 +119,22 @@ TEST(UpdateCompletion, NewSystemInfoWithoutSystemIsStillMerged) {
 }
 
 TEST(UpdateCompletion, VersionStaysAStringWhenTheMergedOneIsANumber) {
-    CUpdateBench bench;
-    bench.WriteArchive({{"systemInfo.json", R"({"System":{"Version":1.5}})"}});
-    bench.RunUpdate();
+    CTestGame scene;
+    scene.WriteArchive({{"systemInfo.json", R"({"System":{"Version":1.5}})"}});
+    scene.RunUpdate();
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-    const std::string saved = ReadFileBytes(bench.game / "SystemInfo.json");
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+    const std::string saved = ReadFileBytes(scene.game / "SystemInfo.json");
     EXPECT_NE(saved.find("\"Version\": \"1.02\""), std::string::npos) << saved;
 }
 
 TEST(UpdateCompletion, FailedRunClosesWithSystemInfoAsLoaded) {
-    CUpdateBench bench;
-    bench.WriteArchive({{"a.txt", "a"}, {"b.txt", "b", 0u}});
-    bench.RunUpdate();
+    CTestGame scene;
+    scene.WriteArchive({{"a.txt", "a"}, {"b.txt", "b", 0u}});
+    scene.RunUpdate();
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{"b.txt の読み込みに失敗しました。"});
-    EXPECT_EQ(ReadFileBytes(bench.game / "SystemInfo.json"),
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{"b.txt の読み込みに失敗しました。"});
+    EXPECT_EQ(ReadFileBytes(scene.game / "SystemInfo.json"),
               "{\n"
               "    \"System\": {\n"
               "        \"Version\": \"1.01\",\n"

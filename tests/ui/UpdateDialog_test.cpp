@@ -1,6 +1,6 @@
 // The update dialog as the user meets it: its set-up, the keys and buttons in each state,
 // and its painting when minimised.
-#include "patch/UpdateBench.h"
+#include "support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@ const std::string kDone = "アップデートが完了しました。";
 const IconHandle kAppIcon = reinterpret_cast<IconHandle>(uintptr_t(0x10000 + 128));
 
 TEST(UpdateDialog, SetUpShowsTitleVersionAndFolderWithEmptyProgress) {
-    CUpdateBench bench;
+    CTestGame scene;
     bool checked = false;
-    bench.platform.dialogScript = {[&](CScriptedDialog& d) {
+    scene.platform.dialogScript = {[&](CScriptedDialog& d) {
         EXPECT_TRUE(d.Window().visible);
         EXPECT_EQ(d.Window().text, L"Varnel ゲーム 1.02 アップデート");
         EXPECT_EQ(d.TextOf(1000), L"Varnel ゲーム 1.02");
-        EXPECT_EQ(Narrow(d.TextOf(1001)), bench.InstallPrefix());
+        EXPECT_EQ(Narrow(d.TextOf(1001)), scene.InstallPrefix());
         EXPECT_EQ(d.TextOf(1004), L"") << "the template's placeholder is gone";
         EXPECT_EQ(d.TextOf(1005), L"");
         EXPECT_EQ(d.Item(1003).progressRange, 0x00640000u);
@@ -28,46 +28,46 @@ TEST(UpdateDialog, SetUpShowsTitleVersionAndFolderWithEmptyProgress) {
         checked = true;
         d.Press(IDCANCEL);
     }};
-    AfxWinMain(bench.app);
+    AfxWinMain(scene.app);
     EXPECT_TRUE(checked);
-    EXPECT_TRUE(bench.platform.MessageBoxes().empty());
+    EXPECT_TRUE(scene.platform.MessageBoxes().empty());
 }
 
 TEST(UpdateDialog, InstalledVersionRefusesBeforeTheDialogIsShown) {
     for (const wchar_t* version : {L"1.01", L"1.010", L"1.0", L"", L"0.99"}) {
         SCOPED_TRACE(Narrow(version));
-        CUpdateBench bench;
-        bench.WriteUpdateSc(version);
-        AfxWinMain(bench.app);
+        CTestGame scene;
+        scene.WriteUpdateSc(version);
+        AfxWinMain(scene.app);
 
-        EXPECT_EQ(bench.Messages(),
+        EXPECT_EQ(scene.Messages(),
                   std::vector<std::string>{"既にこのバージョンはインストールされています。"});
-        const auto events = bench.platform.Events();
+        const auto events = scene.platform.Events();
         EXPECT_EQ(std::find(events.begin(), events.end(), "dialog-shown"), events.end());
-        EXPECT_EQ(ReadFileBytes(bench.game / "SystemInfo.json"), CUpdateBench::kInstalledSystemInfo)
+        EXPECT_EQ(ReadFileBytes(scene.game / "SystemInfo.json"), CTestGame::kInstalledSystemInfo)
             << "not saved";
     }
 }
 
 TEST(UpdateDialog, EscapeInTheReadyStateClosesWithoutUpdating) {
-    CUpdateBench bench;
-    bench.WriteArchive({{"a.txt", "a"}});
-    bench.platform.dialogScript = {[](CScriptedDialog& d) { d.Press(IDCANCEL); }};
-    AfxWinMain(bench.app);
+    CTestGame scene;
+    scene.WriteArchive({{"a.txt", "a"}});
+    scene.platform.dialogScript = {[](CScriptedDialog& d) { d.Press(IDCANCEL); }};
+    AfxWinMain(scene.app);
 
-    EXPECT_TRUE(bench.platform.MessageBoxes().empty());
-    EXPECT_FALSE(std::filesystem::exists(bench.game / "a.txt"));
-    EXPECT_EQ(bench.InstalledVersion(), "1.01");
+    EXPECT_TRUE(scene.platform.MessageBoxes().empty());
+    EXPECT_FALSE(std::filesystem::exists(scene.game / "a.txt"));
+    EXPECT_EQ(scene.InstalledVersion(), "1.01");
 }
 
 TEST(UpdateDialog, NothingClosesOrRestartsTheDialogDuringARun) {
-    CUpdateBench bench;
-    bench.WriteArchive({{"a.txt", "a"}, {"b.txt", "b"}});
-    bench.platform.holdWorkerUntilDialogWaits = true;
+    CTestGame scene;
+    scene.WriteArchive({{"a.txt", "a"}, {"b.txt", "b"}});
+    scene.platform.holdWorkerUntilDialogWaits = true;
     bool pressedDuringRun = false;
-    bench.platform.dialogScript = {[&](CScriptedDialog& d) {
+    scene.platform.dialogScript = {[&](CScriptedDialog& d) {
         // Runs on the dialog's thread from inside its wait, while the worker is held.
-        bench.platform.PostToDialogThread([&] {
+        scene.platform.PostToDialogThread([&] {
             EXPECT_FALSE(d.IsEnabled(IDOK));
             EXPECT_FALSE(d.IsEnabled(IDCANCEL));
             d.Press(IDCANCEL); // Escape or the close button
@@ -79,28 +79,28 @@ TEST(UpdateDialog, NothingClosesOrRestartsTheDialogDuringARun) {
         EXPECT_FALSE(d.Window().ended);
         d.Press(IDCANCEL);
     }};
-    AfxWinMain(bench.app);
+    AfxWinMain(scene.app);
 
     EXPECT_TRUE(pressedDuringRun);
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone}) << "one run, completed";
-    EXPECT_EQ(bench.ListedNames().size(), 3u);
-    EXPECT_EQ(bench.InstalledVersion(), "1.02");
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone}) << "one run, completed";
+    EXPECT_EQ(scene.ListedNames().size(), 3u);
+    EXPECT_EQ(scene.InstalledVersion(), "1.02");
 }
 
 TEST(UpdateDialog, AfterARunEnterDoesNothingAndEscapeCloses) {
-    CUpdateBench bench;
-    bench.WriteArchive({{"a.txt", "a"}});
-    bench.platform.dialogScript = {[](CScriptedDialog& d) {
+    CTestGame scene;
+    scene.WriteArchive({{"a.txt", "a"}});
+    scene.platform.dialogScript = {[](CScriptedDialog& d) {
         d.Press(IDOK);
         d.Press(IDOK);
         EXPECT_FALSE(d.Window().ended);
         d.Press(IDCANCEL);
         EXPECT_TRUE(d.Window().ended);
     }};
-    AfxWinMain(bench.app);
+    AfxWinMain(scene.app);
 
-    EXPECT_EQ(bench.Messages(), std::vector<std::string>{kDone});
-    EXPECT_EQ(bench.LogOf("text:1004:" + bench.InstallPrefix() + "a.txt").size(), 1u)
+    EXPECT_EQ(scene.Messages(), std::vector<std::string>{kDone});
+    EXPECT_EQ(scene.LogOf("text:1004:" + scene.InstallPrefix() + "a.txt").size(), 1u)
         << "the worker ran once";
 }
 
@@ -114,17 +114,17 @@ TEST(UpdateDialog, MinimisedDialogDrawsItsIconCentred) {
         {{0, 0, 0, 0}, "-15,-15"}, // integer division truncates toward zero
     };
     for (const auto& c : cases) {
-        CUpdateBench bench;
-        bench.platform.iconic = true;
-        bench.platform.clientRect = c.client;
-        bench.platform.dialogScript = {[&](CScriptedDialog& d) {
-            EXPECT_TRUE(bench.platform.Paint());
-            EXPECT_EQ(bench.platform.QueryDragIcon(), kAppIcon);
+        CTestGame scene;
+        scene.platform.iconic = true;
+        scene.platform.clientRect = c.client;
+        scene.platform.dialogScript = {[&](CScriptedDialog& d) {
+            EXPECT_TRUE(scene.platform.Paint());
+            EXPECT_EQ(scene.platform.QueryDragIcon(), kAppIcon);
             d.Press(IDCANCEL);
         }};
-        AfxWinMain(bench.app);
+        AfxWinMain(scene.app);
 
-        const auto log = bench.platform.Log();
+        const auto log = scene.platform.Log();
         const auto begin = std::find(log.begin(), log.end(), "begin-paint");
         ASSERT_NE(begin, log.end());
         EXPECT_EQ(
@@ -135,14 +135,14 @@ TEST(UpdateDialog, MinimisedDialogDrawsItsIconCentred) {
 }
 
 TEST(UpdateDialog, RestoredDialogIsPaintedByTheSystem) {
-    CUpdateBench bench;
-    bench.platform.dialogScript = {[&](CScriptedDialog& d) {
-        EXPECT_FALSE(bench.platform.Paint());
+    CTestGame scene;
+    scene.platform.dialogScript = {[&](CScriptedDialog& d) {
+        EXPECT_FALSE(scene.platform.Paint());
         d.Press(IDCANCEL);
     }};
-    AfxWinMain(bench.app);
-    EXPECT_TRUE(bench.LogOf("begin-paint").empty());
-    EXPECT_TRUE(bench.LogOf("draw-icon").empty());
+    AfxWinMain(scene.app);
+    EXPECT_TRUE(scene.LogOf("begin-paint").empty());
+    EXPECT_TRUE(scene.LogOf("draw-icon").empty());
 }
 
 } // namespace

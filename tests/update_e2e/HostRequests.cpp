@@ -1,5 +1,6 @@
 #include "HostRequests.h"
 
+#include "../support/TestFiles.h"
 #include "UpdateScene.h"
 #include "WindowProbe.h"
 
@@ -20,7 +21,7 @@ bool CHostRequests::Ask(const std::string& request, DWORD timeoutMs, std::string
     ::MoveFileExW((m_file + L".part").c_str(), m_file.c_str(), MOVEFILE_REPLACE_EXISTING);
     const bool answered = PollUntil([&] { return Exists(done); }, timeoutMs);
     if (answer) {
-        *answer = answered ? ReadBytes(done) : std::string();
+        *answer = answered ? ReadFileBytes(done) : std::string();
     }
     // The request goes first, so the script never sees it again without its answer.
     ::DeleteFileW(m_file.c_str());

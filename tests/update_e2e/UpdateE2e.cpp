@@ -7,6 +7,7 @@
 // The request file carries requests to the calling script (HostRequests.h); with "-"
 // there is no screenshot and read-only files rely on the attribute alone. Unix paths are
 // taken as Z: paths.
+#include "../support/TestFiles.h"
 #include "HostRequests.h"
 #include "UpdateDriving.h"
 #include "UpdateScene.h"
@@ -51,23 +52,12 @@ std::wstring BaseName(const std::wstring& path) {
     return path.substr(path.find_last_of(L'\\') + 1);
 }
 
-// Bytes that differ from file to file and along each file.
-std::string PatternBytes(size_t count, unsigned seed) {
-    std::string bytes(count, '\0');
-    uint32_t state = seed * 2654435761u + 1;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = char(state >> 16);
-    }
-    return bytes;
-}
-
 // --- the updater's windows
 // ------------------------------------------------------------------------
 
 // The "name" values of the uninstall list's records, in order (the writer's layout).
 std::vector<std::string> ListedNames(const std::wstring& listFile) {
-    const std::string text = ReadBytes(listFile);
+    const std::string text = ReadFileBytes(listFile);
     std::vector<std::string> names;
     const std::string key = "\"name\": \"";
     for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
@@ -179,7 +169,7 @@ void SuccessfulUpdate(CUpdateScene& scene, const CHostRequests& host) {
     Check(!IsItemEnabled(dialog, IDOK), "更新 stays disabled");
 
     for (const CSourceFile& file : files) {
-        Check(ReadBytes(game + BaseName(file.path)) == file.bytes,
+        Check(ReadFileBytes(game + BaseName(file.path)) == file.bytes,
               Utf8(BaseName(file.path)) + " installed byte for byte");
     }
     const std::vector<std::string> names = ListedNames(list);
@@ -197,7 +187,7 @@ void SuccessfulUpdate(CUpdateScene& scene, const CHostRequests& host) {
           "the screenshot was taken");
     Check(PressButton(dialog, IDCANCEL), "press 閉じる");
     Check(PollUntil([&] { return updater.HasEnded(); }, kEndTimeoutMs), "closing ends the updater");
-    const std::string saved = ReadBytes(game + L"SystemInfo.json");
+    const std::string saved = ReadFileBytes(game + L"SystemInfo.json");
     Check(saved == "{\n"
                    "    \"System\": {\n"
                    "        \"Version\": \"1.02\",\n"
@@ -241,7 +231,7 @@ void FailingUpdate(CUpdateScene& scene, const CHostRequests& host) {
         scene.Package(MakeSource(scene, L"src-fail", files), L"pkg-fail", title, L"1.02");
     Check(!exe.empty(), "the package builder made the package");
     const std::wstring list = scene.PackageFolder(L"pkg-fail") + L"\\list.json";
-    const std::string listBefore = ReadBytes(list);
+    const std::string listBefore = ReadFileBytes(list);
     WriteBytes(game + L"b.txt", "installed b");
     CReadOnlyFile readOnly(host, game + L"b.txt");
     Check(readOnly.Holds(), "b.txt cannot be opened for writing");
@@ -268,15 +258,15 @@ void FailingUpdate(CUpdateScene& scene, const CHostRequests& host) {
     Check(!IsItemEnabled(dialog, IDOK), "only 閉じる is enabled");
     Check(WaitForWindow(updater, false, dialog, 0) == nullptr, "no further message");
 
-    Check(ReadBytes(game + L"a.txt") == "new a", "the file before the failure stays written");
-    Check(ReadBytes(game + L"b.txt") == "installed b", "the read-only file is untouched");
+    Check(ReadFileBytes(game + L"a.txt") == "new a", "the file before the failure stays written");
+    Check(ReadFileBytes(game + L"b.txt") == "installed b", "the read-only file is untouched");
     Check(::GetFileAttributesW((game + L"c.txt").c_str()) == INVALID_FILE_ATTRIBUTES,
           "the file after the failure is not written");
-    Check(ReadBytes(list) == listBefore, "the uninstall list is unchanged");
+    Check(ReadFileBytes(list) == listBefore, "the uninstall list is unchanged");
 
     Check(PressButton(dialog, IDCANCEL), "press 閉じる");
     Check(PollUntil([&] { return updater.HasEnded(); }, kEndTimeoutMs), "closing ends the updater");
-    const std::string saved = ReadBytes(game + L"SystemInfo.json");
+    const std::string saved = ReadFileBytes(game + L"SystemInfo.json");
     Check(saved == "{\n"
                    "    \"System\": {\n"
                    "        \"Version\": \"1.01\",\n"

@@ -1,37 +1,16 @@
 #include "UpdateScene.h"
 
+#include "../support/TestFiles.h"
+#include "FolderTree.h"
 #include "UpdaterProcess.h"
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
 constexpr DWORD kToolTimeoutMs = 300000; // the builder packing a few hundred MiB under Wine
 const wchar_t kUninstallKey[] = L"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") {
-                continue;
-            }
-            const std::wstring path = folder + L"\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(path.c_str());
-            }
-        } while (::FindNextFileW(find, &entry));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryW(folder.c_str());
-}
 
 std::wstring Quoted(const std::wstring& text) {
     return L"\"" + text + L"\"";
@@ -44,11 +23,6 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
         .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string ReadBytes(const std::wstring& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string Utf8(const std::wstring& wide) {
     if (wide.empty()) {
         return std::string();
@@ -59,17 +33,6 @@ std::string Utf8(const std::wstring& wide) {
     ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), size, nullptr,
                           nullptr);
     return text;
-}
-
-std::string JsonQuoted(const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 CUpdateScene::CUpdateScene(std::wstring updater, std::wstring updpack)

@@ -11,10 +11,7 @@
 
 // Bytes and texts of files, UTF-16 paths.
 void WriteBytes(const std::wstring& path, const std::string& bytes);
-std::string ReadBytes(const std::wstring& path);
 std::string Utf8(const std::wstring& wide);
-// `text` as a JSON string literal.
-std::string JsonQuoted(const std::string& text);
 
 class CUpdateScene {
 public:

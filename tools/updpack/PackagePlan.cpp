@@ -43,6 +43,35 @@ uint64_t PlaceEntryData(std::vector<CPlannedEntry>& entries, uint64_t dataStart)
     return position;
 }
 
+// Why `item` cannot go into the package, or an empty text when it can. The first problem
+// found is the one told, so the checks keep their order. On the way the entry gets its
+// encoded name, and claims its install name in `installedBy` (a later file of the same
+// name is the one refused).
+std::string EntryRefusal(const CPackageItem& item, unsigned codePage, CPlannedEntry& entry,
+                         std::map<std::wstring, std::string>& installedBy) {
+    const InstallNameProblem nameProblem = CheckInstallName(entry.fileName);
+    if (nameProblem != InstallNameProblem::none)
+        return DescribeInstallNameProblem(nameProblem);
+    for (size_t i = 0; i + 1 < item.components.size(); ++i) {
+        if (HasForbiddenCharacter(item.components[i]))
+            return "a folder name holds a character Windows does not allow";
+    }
+    if (!WideToCodePageExactly(codePage, Utf8ToWide(entry.storedName), entry.encodedName) ||
+        WideToUtf8(Utf8ToWide(entry.storedName)) != entry.storedName)
+        return "the name cannot be written exactly in code page " + std::to_string(codePage);
+    if (entry.encodedName.size() > archive::kMaxNameBytes)
+        return "the stored name takes " + std::to_string(entry.encodedName.size()) +
+               " bytes; the format allows 255";
+    auto [previous, added] =
+        installedBy.try_emplace(InstallNameKey(entry.fileName), entry.storedName);
+    if (!added)
+        return "installs under the same name as " + previous->second +
+               " (the updater drops folders; letter case does not tell files apart on Windows)";
+    if (item.size > archive::kMaxArchiveBytes)
+        return "the file is larger than the format's 4 GiB limit";
+    return std::string();
+}
+
 } // namespace
 
 CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePage) {
@@ -63,41 +92,9 @@ CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePa
         entry.source = item.source;
         entry.storedName = StoredNameOf(item);
         entry.fileName = item.components.back();
-
-        const InstallNameProblem nameProblem = CheckInstallName(entry.fileName);
-        if (nameProblem != InstallNameProblem::none) {
-            refuse(entry.storedName, DescribeInstallNameProblem(nameProblem));
-            continue;
-        }
-        bool folderProblem = false;
-        for (size_t i = 0; i + 1 < item.components.size(); ++i)
-            folderProblem = folderProblem || HasForbiddenCharacter(item.components[i]);
-        if (folderProblem) {
-            refuse(entry.storedName, "a folder name holds a character Windows does not allow");
-            continue;
-        }
-        if (!WideToCodePageExactly(codePage, Utf8ToWide(entry.storedName), entry.encodedName) ||
-            WideToUtf8(Utf8ToWide(entry.storedName)) != entry.storedName) {
-            refuse(entry.storedName,
-                   "the name cannot be written exactly in code page " + std::to_string(codePage));
-            continue;
-        }
-        if (entry.encodedName.size() > archive::kMaxNameBytes) {
-            refuse(entry.storedName, "the stored name takes " +
-                                         std::to_string(entry.encodedName.size()) +
-                                         " bytes; the format allows 255");
-            continue;
-        }
-        auto [previous, added] =
-            installedBy.try_emplace(InstallNameKey(entry.fileName), entry.storedName);
-        if (!added) {
-            refuse(entry.storedName, "installs under the same name as " + previous->second +
-                                         " (the updater drops folders; letter case does not "
-                                         "tell files apart on Windows)");
-            continue;
-        }
-        if (item.size > archive::kMaxArchiveBytes) {
-            refuse(entry.storedName, "the file is larger than the format's 4 GiB limit");
+        const std::string refusal = EntryRefusal(item, codePage, entry, installedBy);
+        if (!refusal.empty()) {
+            refuse(entry.storedName, refusal);
             continue;
         }
         entry.size = static_cast<uint32_t>(item.size);

@@ -19,3 +19,4 @@ static_assert(win_defs::kIccWin95Classes == ICC_WIN95_CLASSES);
 static_assert(win_defs::kWmIconEraseBkgnd == WM_ICONERASEBKGND);
 static_assert(win_defs::kSmCxIcon == SM_CXICON);
 static_assert(win_defs::kSmCyIcon == SM_CYICON);
+static_assert(kPathUnits == MAX_PATH);

@@ -12,68 +12,18 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-// One entry of a test archive. Its data follows the header in entry order unless the
-// record says otherwise.
-struct CTestEntry {
-    std::string rawName; // code page 932 bytes, folders allowed
-    std::string data;
-    std::optional<uint32_t> offset = std::nullopt; // recorded offset, when not where the data lies
-    std::optional<uint32_t> size = std::nullopt;   // recorded size, when not the data's length
-};
-
-inline std::string MakeTestArchive(const std::vector<CTestEntry>& entries) {
-    uint32_t headerSize = 0;
-    for (const CTestEntry& entry : entries) {
-        headerSize += uint32_t(13 + entry.rawName.size());
-    }
-    std::string records;
-    std::string data;
-    for (const CTestEntry& entry : entries) {
-        const uint32_t at = uint32_t(4 + headerSize + data.size());
-        records += TestRecord(entry.rawName, 0, entry.size.value_or(uint32_t(entry.data.size())),
-                              entry.offset.value_or(at));
-        data += entry.data;
-    }
-    return TestHeader(records) + data;
-}
-
-// `text` as a JSON string literal (paths under Windows carry backslashes).
-inline std::string JsonQuoted(const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-// `count` bytes that differ from chunk to chunk and from file to file.
-inline std::string PatternBytes(size_t count, unsigned seed) {
-    std::string bytes(count, '\0');
-    uint32_t state = seed * 2654435761u + 1;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = char(state >> 16);
-    }
-    return bytes;
-}
-
-class CUpdateBench {
+class CTestGame {
 public:
     static constexpr const char* kInstalledSystemInfo =
         R"({"System":{"Version":"1.01","UnInstList":"list.json"},"Old":true})";
     static constexpr const char* kUninstallList = R"({"list":[{"type":1,"name":"game.exe"}]})";
 
-    CUpdateBench() {
+    CTestGame() {
         std::random_device seed;
         mutexName =
             L"VarnelUpdateTest-" + Utf8ToWide(std::to_string(seed()) + std::to_string(seed()));
@@ -86,9 +36,9 @@ public:
         WriteFileBytes(package / "list.json", kUninstallList);
         WriteArchive({});
     }
-    ~CUpdateBench() { std::filesystem::current_path(m_savedDirectory); }
-    CUpdateBench(const CUpdateBench&) = delete;
-    CUpdateBench& operator=(const CUpdateBench&) = delete;
+    ~CTestGame() { std::filesystem::current_path(m_savedDirectory); }
+    CTestGame(const CTestGame&) = delete;
+    CTestGame& operator=(const CTestGame&) = delete;
 
     void WriteUpdateSc(const std::wstring& version) {
         WriteFileBytes(package / "update.sc",
