@@ -3,11 +3,11 @@
 #include "app/VarnelApp.h"
 
 #include "app/InstallFolder.h"
-#include "text/MultiString.h"
 #include "app/StartupMessages.h"
 #include "platform/FailureReport.h"
 #include "platform/Platform.h"
 #include "text/Conversion.h"
+#include "text/MultiString.h"
 #include "text/PathSplit.h"
 #include "ui/VarnelDlg.h"
 #include "json/ProfileJsonType.h"

@@ -85,7 +85,8 @@ TEST_F(InstallUpdateTest, FailuresShowOneMessageAndWriteNothing) {
         std::string archive; // empty: no update.dat
         std::string message;
     } cases[] = {
-        {"no list named", false, MakeTestArchive({{"a.txt", "a"}}), update_messages::kNoUninstallList},
+        {"no list named", false, MakeTestArchive({{"a.txt", "a"}}),
+         update_messages::kNoUninstallList},
         {"no update.dat", true, "", update_messages::kNoUpdateData},
         {"data outside", true, TestHeader(TestRecord("a.txt", 0, 100, 30)),
          "a.txt の読み込みに失敗しました。"},

@@ -34,8 +34,9 @@ uint64_t PlaceEntryData(std::vector<CPlannedEntry>& entries, uint64_t dataStart)
     });
     uint64_t position = anyPage ? AlignUp(dataStart) : dataStart;
     for (CPlannedEntry& entry : entries) {
-        if (entry.size >= kAlignedEntryBytes)
+        if (entry.size >= kAlignedEntryBytes) {
             position = AlignUp(position);
+        }
         // Past the format's limit the plan is refused before any offset is used.
         entry.offset = static_cast<uint32_t>(position);
         position += entry.size;
@@ -50,35 +51,43 @@ uint64_t PlaceEntryData(std::vector<CPlannedEntry>& entries, uint64_t dataStart)
 std::string EntryRefusal(const CPackageItem& item, unsigned codePage, CPlannedEntry& entry,
                          std::map<std::wstring, std::string>& installedBy) {
     const InstallNameProblem nameProblem = CheckInstallName(entry.fileName);
-    if (nameProblem != InstallNameProblem::none)
+    if (nameProblem != InstallNameProblem::none) {
         return DescribeInstallNameProblem(nameProblem);
+    }
     for (size_t i = 0; i + 1 < item.components.size(); ++i) {
-        if (HasForbiddenCharacter(item.components[i]))
+        if (HasForbiddenCharacter(item.components[i])) {
             return "a folder name holds a character Windows does not allow";
+        }
     }
     if (!WideToCodePageExactly(codePage, Utf8ToWide(entry.storedName), entry.encodedName) ||
-        WideToUtf8(Utf8ToWide(entry.storedName)) != entry.storedName)
+        WideToUtf8(Utf8ToWide(entry.storedName)) != entry.storedName) {
         return "the name cannot be written exactly in code page " + std::to_string(codePage);
-    if (entry.encodedName.size() > archive::kMaxNameBytes)
+    }
+    if (entry.encodedName.size() > archive::kMaxNameBytes) {
         return "the stored name takes " + std::to_string(entry.encodedName.size()) +
                " bytes; the format allows 255";
+    }
     auto [previous, added] =
         installedBy.try_emplace(InstallNameKey(entry.fileName), entry.storedName);
-    if (!added)
+    if (!added) {
         return "installs under the same name as " + previous->second +
                " (the updater drops folders; letter case does not tell files apart on Windows)";
-    if (item.size > archive::kMaxArchiveBytes)
+    }
+    if (item.size > archive::kMaxArchiveBytes) {
         return "the file is larger than the format's 4 GiB limit";
+    }
     return std::string();
 }
 
 } // namespace
 
 CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePage) {
-    if (!IsCodePageAvailable(codePage))
+    if (!IsCodePageAvailable(codePage)) {
         Fail(kExitUsage, "code page " + std::to_string(codePage) + " is not available here");
-    if (items.empty())
+    }
+    if (items.empty()) {
         Fail(kExitRefused, "there are no files to pack");
+    }
 
     CPackagePlan plan;
     std::string problems;
@@ -102,20 +111,23 @@ CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePa
     }
 
     uint64_t headerBytes = 0;
-    for (const CPlannedEntry& entry : plan.entries)
+    for (const CPlannedEntry& entry : plan.entries) {
         headerBytes += archive::RecordBytes(entry.encodedName.size());
+    }
     plan.archiveBytes = PlaceEntryData(plan.entries, archive::kSizeWordBytes + headerBytes);
-    if (problems.empty() && plan.archiveBytes > archive::kMaxArchiveBytes)
+    if (problems.empty() && plan.archiveBytes > archive::kMaxArchiveBytes) {
         refuse("update.dat", "the package would take " + std::to_string(plan.archiveBytes) +
                                  " bytes; the format's limit is " +
                                  std::to_string(archive::kMaxArchiveBytes));
+    }
     if (!problems.empty()) {
         problems.pop_back();
         Fail(kExitRefused, problems);
     }
 
-    for (const CPlannedEntry& entry : plan.entries)
+    for (const CPlannedEntry& entry : plan.entries) {
         archive::AppendArchiveRecord(plan.headerBlock,
                                      {entry.encodedName, 0, entry.size, entry.offset});
+    }
     return plan;
 }
