@@ -11,20 +11,20 @@ std::string ProfileJsonBytes(CStringUTF8& text) {
     return std::string(text.GetData());
 }
 
-// A tree has a node per value: the layout keeps a node at five words.
+// A tree has a node per value: the layout keeps a node at five pointers (the virtual
+// table's included) and eight bytes.
 static_assert(sizeof(IProfileJson) <= 5 * sizeof(void*) + 8);
 
-IProfileJson::IProfileJson(const rapidjson::Value* source, ProfileJsonType type,
-                           std::string_view name)
-    : source(source), m_pName(name.empty() ? "" : name.data()),
+IProfileJson::IProfileJson(ProfileJsonPool& pool, const rapidjson::Value* source,
+                           ProfileJsonType type, std::string_view name)
+    : source(source), m_pName(name.empty() ? "" : name.data()), m_pool(&pool),
       m_nNameLength(static_cast<uint32_t>(name.size())), type(type), m_nTextState(textFromSource) {}
 
-IProfileJson::IProfileJson(ProfileJsonType type, std::string name)
-    : source(nullptr), m_pName(""), m_nNameLength(0), type(type),
+IProfileJson::IProfileJson(ProfileJsonPool& pool, ProfileJsonType type, std::string name)
+    : source(nullptr), m_pName(""), m_pool(&pool), m_nNameLength(0), type(type),
       m_nTextState(type == kTypeString ? textEmpty : textZero) {
     if (!name.empty()) {
-        // Made with the node, so it goes where New puts the node: the same thread's arena.
-        m_owned = MakeOwned(name, CurrentProfileJsonArena());
+        m_owned = MakeOwned(name);
         m_pName = m_owned->NameBytes();
         m_nNameLength = static_cast<uint32_t>(name.size());
     }
@@ -180,21 +180,16 @@ void IProfileJson::SetText(std::string text) {
     m_nTextState = textOwned;
 }
 
-// A text set later goes to the heap: the arena alive now need not be the node's, and a
-// node that outlives it must not keep a block in it.
 IProfileJson::Owned& IProfileJson::OwnedPart() {
     if (!m_owned)
-        m_owned = MakeOwned({}, nullptr);
+        m_owned = MakeOwned({});
     return *m_owned;
 }
 
 // The name is kept with a terminating NUL, like every other name a node points to.
-IProfileJson::OwnedPointer IProfileJson::MakeOwned(std::string_view name,
-                                                   std::pmr::memory_resource* arena) {
-    const size_t bytes = sizeof(Owned) + 1 + name.size() + 1;
-    void* block = arena != nullptr ? arena->allocate(bytes, alignof(Owned)) : ::operator new(bytes);
+IProfileJson::OwnedPointer IProfileJson::MakeOwned(std::string_view name) {
+    void* block = m_pool->allocate(sizeof(Owned) + name.size() + 1, alignof(Owned));
     OwnedPointer owned(new (block) Owned());
-    owned->InArena() = arena != nullptr;
     char* nameBytes = owned->NameBytes();
     name.copy(nameBytes, name.size());
     nameBytes[name.size()] = '\0';
@@ -202,17 +197,7 @@ IProfileJson::OwnedPointer IProfileJson::MakeOwned(std::string_view name,
 }
 
 void IProfileJson::OwnedDeleter::operator()(Owned* owned) const noexcept {
-    const bool inArena = owned->InArena();
-    owned->~Owned();
-    if (!inArena)
-        ::operator delete(owned);
-}
-
-void IProfileJson::operator delete(IProfileJson* node, std::destroying_delete_t) {
-    const bool inArena = node->m_bInArena;
-    node->~IProfileJson();
-    if (!inArena)
-        ::operator delete(node);
+    std::destroy_at(owned);
 }
 
 void IProfileJson::WriteKey(ProfileJsonWriter& writer) {

@@ -28,6 +28,9 @@ void WriteTextTo(IProfileJson& root, CFile& out) {
 
 CProfileJsonDocument::CProfileJsonDocument() = default;
 
+CProfileJsonDocument::CProfileJsonDocument(std::pmr::memory_resource* upstream)
+    : m_nodePool(upstream) {}
+
 CProfileJsonDocument::~CProfileJsonDocument() = default;
 
 bool CProfileJsonDocument::Load(CStringUTF8 path) {
@@ -79,8 +82,8 @@ bool CProfileJsonDocument::ParseIntoDom(const char* text) {
 }
 
 void CProfileJsonDocument::BuildRoot() {
-    auto newRoot =
-        std::make_unique<IProfileJsonObject>(&dom, ProfileJsonTypeOf(dom), std::string_view());
+    auto newRoot = IProfileJson::New<IProfileJsonObject>(m_nodePool, &dom, ProfileJsonTypeOf(dom),
+                                                         std::string_view());
     newRoot->Build();
     root = std::move(newRoot);
 }

@@ -24,16 +24,16 @@ ProfileJsonType ProfileJsonTypeOf(const rapidjson::Value& value) {
     return type;
 }
 
-std::unique_ptr<IProfileJson> CreateProfileJsonNode(const rapidjson::Value& value,
-                                                    std::string_view name) {
+ProfileJsonNodePtr<> CreateProfileJsonNode(ProfileJsonPool& pool, const rapidjson::Value& value,
+                                           std::string_view name) {
     const ProfileJsonType type = ProfileJsonTypeOf(value);
-    std::unique_ptr<IProfileJson> node;
+    ProfileJsonNodePtr<> node;
     if (type & kTypeArray)
-        node = IProfileJson::New<IProfileJsonArray>(&value, type, name);
+        node = IProfileJson::New<IProfileJsonArray>(pool, &value, type, name);
     else if (type & kTypeObject)
-        node = IProfileJson::New<IProfileJsonObject>(&value, type, name);
+        node = IProfileJson::New<IProfileJsonObject>(pool, &value, type, name);
     else
-        node = IProfileJson::New<IProfileJsonValue>(&value, type, name);
+        node = IProfileJson::New<IProfileJsonValue>(pool, &value, type, name);
     node->Build();
     return node;
 }

@@ -13,14 +13,15 @@ constexpr size_t kLinearSearchLimit = 16;
 
 } // namespace
 
-IProfileJsonObject::IProfileJsonObject(const rapidjson::Value* source, ProfileJsonType type,
-                                       std::string_view name)
-    : IProfileJson(source, type, name) {
+IProfileJsonObject::IProfileJsonObject(ProfileJsonPool& pool, const rapidjson::Value* source,
+                                       ProfileJsonType type, std::string_view name)
+    : IProfileJson(pool, source, type, name) {
     ClearText();
 }
 
-IProfileJsonObject::IProfileJsonObject(ProfileJsonType type, std::string name)
-    : IProfileJson(type, std::move(name)) {}
+IProfileJsonObject::IProfileJsonObject(ProfileJsonPool& pool, ProfileJsonType type,
+                                       std::string name)
+    : IProfileJson(pool, type, std::move(name)) {}
 
 // Every member goes, the ones that lookups cannot reach included.
 IProfileJsonObject::~IProfileJsonObject() = default;
@@ -42,16 +43,18 @@ bool IProfileJsonObject::HasMember(CStringUTF8 name) {
 }
 
 IProfileJson* IProfileJsonObject::AddArray(CStringUTF8 name) {
-    return Adopt(CreateEmptyProfileJsonNode<IProfileJsonArray>(ProfileJsonBytes(name), kTypeArray));
+    return Adopt(
+        CreateEmptyProfileJsonNode<IProfileJsonArray>(Pool(), ProfileJsonBytes(name), kTypeArray));
 }
 
 IProfileJson* IProfileJsonObject::AddObject(CStringUTF8 name) {
-    return Adopt(
-        CreateEmptyProfileJsonNode<IProfileJsonObject>(ProfileJsonBytes(name), kTypeObject));
+    return Adopt(CreateEmptyProfileJsonNode<IProfileJsonObject>(Pool(), ProfileJsonBytes(name),
+                                                                kTypeObject));
 }
 
 IProfileJson* IProfileJsonObject::AddValue(CStringUTF8 name, int32_t type) {
-    return Adopt(CreateEmptyProfileJsonNode<IProfileJsonValue>(ProfileJsonBytes(name), type));
+    return Adopt(
+        CreateEmptyProfileJsonNode<IProfileJsonValue>(Pool(), ProfileJsonBytes(name), type));
 }
 
 void IProfileJsonObject::Build() {
@@ -63,7 +66,7 @@ void IProfileJsonObject::Build() {
         const std::string_view memberName(member->name.GetString());
         const IProfileJson* first = Find(memberName);
         const rapidjson::Value& value = first != nullptr ? *first->source : member->value;
-        Adopt(CreateProfileJsonNode(value, memberName));
+        Adopt(CreateProfileJsonNode(Pool(), value, memberName));
     }
 }
 
@@ -90,7 +93,7 @@ IProfileJson* IProfileJsonObject::Find(std::string_view name) const {
     return nullptr;
 }
 
-IProfileJson* IProfileJsonObject::Adopt(std::unique_ptr<IProfileJson> child) {
+IProfileJson* IProfileJsonObject::Adopt(ProfileJsonNodePtr<> child) {
     IProfileJson* added = child.get();
     added->m_bMember = true;
     if (Find(added->GetNameBytes()) == nullptr) {
