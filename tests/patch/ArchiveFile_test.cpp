@@ -2,6 +2,7 @@
 
 #include "app/MultiString.h"
 #include "patch/ArchiveTestFiles.h"
+#include "support/CountingResource.h"
 #include "text/Conversion.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace {
 
 constexpr const char* kHeaderSizeMessage = "Archive Header Size が読み込めません";
 constexpr const char* kHeaderMessage = "Archive Header が読み込みに失敗しました";
+constexpr const char* kEntryMessage = "Archive Object が作成出来ません";
 
 class ArchiveFileTest : public ::testing::Test {
 protected:
@@ -248,6 +250,75 @@ TEST_F(ArchiveFileTest, FirstEntryOutsideTheFileIsFound) {
     const CArchiveEntry* outside = m_archive.FindEntryOutside();
     ASSERT_NE(outside, nullptr);
     EXPECT_EQ(outside->rawName, "out");
+}
+
+// Entry 2k and 2k+1 share their file name under different folders; every name is longer
+// than a short string, so an entry or key left undestroyed leaks a heap block.
+std::string PairedName(size_t index) {
+    return "folder" + std::to_string(index % 7) + "\\a long enough file name " +
+           std::to_string(index / 2) + ".dat";
+}
+
+TEST_F(ArchiveFileTest, ManyEntriesLiveInTheArchivesPoolAndTheFirstOfANameIsFound) {
+    constexpr size_t kEntries = 5000;
+    std::string records;
+    for (size_t i = 0; i < kEntries; ++i)
+        records += TestRecord(PairedName(i), 0, 0, 4);
+    WriteBytes(m_path, TestHeader(records));
+    CCountingResource memory;
+    {
+        CArchiveFile archive(&memory);
+        ASSERT_TRUE(archive.OpenArchive(m_path));
+        ASSERT_EQ(archive.m_entries.size(), kEntries);
+        EXPECT_EQ(archive.m_entryMap.size(), kEntries / 2);
+        for (size_t i = 0; i < kEntries; ++i) {
+            const std::string fileName =
+                "a long enough file name " + std::to_string(i / 2) + ".dat";
+            ASSERT_EQ(archive.m_entries[i]->fileName.GetText(), fileName);
+            EXPECT_EQ(archive.FindEntry(fileName.c_str()), archive.m_entries[i - i % 2]) << i;
+            EXPECT_TRUE(memory.Holds(archive.m_entries[i])) << i;
+        }
+        for (const auto& node : archive.m_entryMap)
+            EXPECT_TRUE(memory.Holds(&node)) << node.second->rawName;
+        EXPECT_LT(memory.Allocations(), static_cast<int>(kEntries) / 100);
+    }
+    EXPECT_EQ(memory.BytesInUse(), 0u);
+}
+
+// The index's memory is asked for once the header has been read whole and before any
+// record is parsed: a header that cannot be read is refused as such even without memory.
+TEST_F(ArchiveFileTest, IndexWithoutMemoryIsRefusedWithTheObjectMessage) {
+    const std::string records = TestRecord("a.txt", 0, 0, 4) + TestRecord("b.txt", 0, 0, 4);
+    const struct {
+        const char* what;
+        std::string bytes;
+        size_t limitBytes;
+        const char* message; // null: opens
+    } cases[] = {
+        {"no memory at all", TestHeader(records), 0, kEntryMessage},
+        {"damaged record, no memory", TestHeader(records + "\x09xy"), 0, kEntryMessage},
+        {"size word cut short, no memory", std::string("\x10", 1), 0, kHeaderSizeMessage},
+        {"size larger than the file, no memory", LittleEndian32(1000) + records, 0, kHeaderMessage},
+        {"no entries, no memory", std::string(4, '\0'), 0, nullptr},
+        {"enough memory", TestHeader(records), size_t(1) << 20, nullptr},
+    };
+    for (const auto& c : cases) {
+        CCountingResource memory(c.limitBytes);
+        CArchiveFile archive(&memory);
+        WriteBytes(m_path, c.bytes);
+        std::optional<std::string> refusal;
+        try {
+            archive.OpenArchive(m_path);
+        } catch (CMultiString& message) {
+            refusal = message.m_strText.GetText();
+        }
+        if (c.message == nullptr) {
+            EXPECT_FALSE(refusal) << c.what << ": " << *refusal;
+        } else {
+            EXPECT_EQ(refusal, c.message) << c.what;
+            EXPECT_TRUE(archive.m_entries.empty()) << c.what;
+        }
+    }
 }
 
 } // namespace
