@@ -12,15 +12,12 @@
 // Variants:
 //   ours              CProfileJsonDocument: Load, AddObject/AddValue/SetInt/SetStringValue,
 //                     Save (temporary file, flush to disk, atomic replacement), with the
-//                     nodes in a bulk arena as the update run keeps them
+//                     nodes in the document's own pool as the update run keeps them
 //   rapidjson         Document::Parse, PushBack, PrettyWriter, with the same file access as
 //                     ours (CFile, flush to disk, ReplaceFileAtomically)
 //   rapidjson-fwrite  the same, but written with fwrite and no flush to disk
-#include "platform/BulkArena.h"
-#include "platform/BulkMemory.h"
 #include "platform/File.h"
 #include "json/JsonConfig.h"
-#include "json/ProfileJsonArena.h"
 #include "json/ProfileJsonDocument.h"
 
 #include <rapidjson/prettywriter.h>
@@ -88,9 +85,7 @@ void MakeList(const std::string& path, int records) {
 }
 
 void RunOurs(const Options& options) {
-    // As the update run holds the list: its nodes in a bulk arena.
-    CBulkArena nodes(kBulkLargePageBytes);
-    CProfileJsonArenaScope scope(nodes);
+    // As the update run holds the list: its nodes in the document's pool.
     CProfileJsonDocument document;
     if (!document.Load(options.input.c_str()) || document.error)
         throw std::runtime_error("load failed");

@@ -1,8 +1,8 @@
 // OpenArchive over arbitrary bytes, then what the worker does with the index: look each
 // entry up by name, check its extent, position on its data and read it. Nothing may read
 // outside a buffer, leak, allocate without bound or hang; a refusal is a CMultiString.
-#include "text/MultiString.h"
 #include "patch/ArchiveFile.h"
+#include "text/MultiString.h"
 
 #include <cstddef>
 #include <cstdint>

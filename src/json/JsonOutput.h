@@ -18,8 +18,9 @@ public:
     explicit CJsonOutput(Delivery deliver);
 
     void Put(char c) {
-        if (m_used == kBlockBytes)
+        if (m_used == kBlockBytes) {
             Deliver();
+        }
         m_block[m_used++] = c;
     }
     // The writer calls this when the document is complete: hands on what is still held.

@@ -35,26 +35,32 @@ public:
     // copy it passes ends in a NUL.
     bool RawNumber(const char* str, SizeType length, bool) {
         const std::string_view number(str, length);
-        if (number.find_first_of(".eE") != std::string_view::npos)
+        if (number.find_first_of(".eE") != std::string_view::npos) {
             return m_dom.Double(std::strtod(str, nullptr));
+        }
         const bool minus = number.front() == '-';
         const char* digits = str + (minus ? 1 : 0);
         uint64_t magnitude = 0;
-        if (std::from_chars(digits, str + length, magnitude).ec != std::errc())
+        if (std::from_chars(digits, str + length, magnitude).ec != std::errc()) {
             return m_dom.Double(std::strtod(str, nullptr)); // beyond 64 bits
+        }
         if (!minus) {
-            if (magnitude <= std::numeric_limits<uint32_t>::max())
+            if (magnitude <= std::numeric_limits<uint32_t>::max()) {
                 return m_dom.Uint(static_cast<unsigned>(magnitude));
+            }
             return m_dom.Uint64(magnitude);
         }
         constexpr uint64_t kInt32Magnitude = uint64_t{1} << 31;
         constexpr uint64_t kInt64Magnitude = uint64_t{1} << 63;
-        if (magnitude <= kInt32Magnitude)
+        if (magnitude <= kInt32Magnitude) {
             return m_dom.Int(static_cast<int>(-static_cast<int64_t>(magnitude)));
-        if (magnitude < kInt64Magnitude)
+        }
+        if (magnitude < kInt64Magnitude) {
             return m_dom.Int64(-static_cast<int64_t>(magnitude));
-        if (magnitude == kInt64Magnitude)
+        }
+        if (magnitude == kInt64Magnitude) {
             return m_dom.Int64(std::numeric_limits<int64_t>::min());
+        }
         return m_dom.Double(std::strtod(str, nullptr));
     }
 

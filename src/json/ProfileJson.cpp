@@ -11,20 +11,20 @@ std::string ProfileJsonBytes(CStringUTF8& text) {
     return std::string(text.GetData());
 }
 
-// A tree has a node per value: the layout keeps a node at five words.
+// A tree has a node per value: the layout keeps a node at five pointers (the virtual
+// table's included) and eight bytes.
 static_assert(sizeof(IProfileJson) <= 5 * sizeof(void*) + 8);
 
-IProfileJson::IProfileJson(const rapidjson::Value* source, ProfileJsonType type,
-                           std::string_view name)
-    : source(source), m_pName(name.empty() ? "" : name.data()),
+IProfileJson::IProfileJson(ProfileJsonPool& pool, const rapidjson::Value* source,
+                           ProfileJsonType type, std::string_view name)
+    : source(source), m_pName(name.empty() ? "" : name.data()), m_pool(&pool),
       m_nNameLength(static_cast<uint32_t>(name.size())), type(type), m_nTextState(textFromSource) {}
 
-IProfileJson::IProfileJson(ProfileJsonType type, std::string name)
-    : source(nullptr), m_pName(""), m_nNameLength(0), type(type),
+IProfileJson::IProfileJson(ProfileJsonPool& pool, ProfileJsonType type, std::string name)
+    : source(nullptr), m_pName(""), m_pool(&pool), m_nNameLength(0), type(type),
       m_nTextState(type == kTypeString ? textEmpty : textZero) {
     if (!name.empty()) {
-        // Made with the node, so it goes where New puts the node: the same thread's arena.
-        m_owned = MakeOwned(name, CurrentProfileJsonArena());
+        m_owned = MakeOwned(name);
         m_pName = m_owned->NameBytes();
         m_nNameLength = static_cast<uint32_t>(name.size());
     }
@@ -70,14 +70,16 @@ IProfileJson* IProfileJson::AddValue(CStringUTF8, int32_t) {
 // the shortest text of a double reads back to the double.
 
 bool IProfileJson::GetBool() {
-    if (m_nTextState == textFromSource && (type & kTypeBool))
+    if (m_nTextState == textFromSource && (type & kTypeBool)) {
         return source->GetBool();
+    }
     return json_text::ToBool(TextCopy());
 }
 
 double IProfileJson::GetDouble() {
-    if (m_nTextState == textFromSource && (type & (kTypeBool | kTypeDouble)) == kTypeDouble)
+    if (m_nTextState == textFromSource && (type & (kTypeBool | kTypeDouble)) == kTypeDouble) {
         return source->GetDouble();
+    }
     return json_text::ToDouble(TextCopy());
 }
 
@@ -87,8 +89,9 @@ float IProfileJson::GetFloat() {
 
 int64_t IProfileJson::GetInt64() {
     if (m_nTextState == textFromSource &&
-        (type & (kTypeBool | kTypeDouble | kTypeFloat | kTypeInt64)) == kTypeInt64)
+        (type & (kTypeBool | kTypeDouble | kTypeFloat | kTypeInt64)) == kTypeInt64) {
         return source->GetInt64();
+    }
     return json_text::ToInt64(TextCopy());
 }
 
@@ -135,11 +138,13 @@ bool IProfileJson::HasMember(CStringUTF8) {
 }
 
 void IProfileJson::Build() {
-    if (source == nullptr)
+    if (source == nullptr) {
         return;
+    }
     m_nTextState = textFromSource;
-    if (m_owned)
+    if (m_owned) {
         m_owned->text.clear();
+    }
 }
 
 std::string_view IProfileJson::Text(std::string& scratch) const {
@@ -154,19 +159,21 @@ std::string_view IProfileJson::Text(std::string& scratch) const {
         break;
     }
     const rapidjson::Value& value = *source;
-    if (type & kTypeBool)
+    if (type & kTypeBool) {
         return value.GetBool() ? "1" : "0";
-    if (type & kTypeDouble)
+    }
+    if (type & kTypeDouble) {
         scratch = json_text::FromDouble(value.GetDouble());
-    else if (type & kTypeInt64)
+    } else if (type & kTypeInt64) {
         scratch = json_text::FromInt64(value.GetInt64());
-    else if (type & kTypeString)
+    } else if (type & kTypeString) {
         return value.GetString();
-    else if (value.IsUint64())
+    } else if (value.IsUint64()) {
         // 2^63 and up: no kind bit, but the digits must survive a load and save.
         scratch = json_text::FromUInt64(value.GetUint64());
-    else
+    } else {
         return {};
+    }
     return scratch;
 }
 
@@ -180,21 +187,17 @@ void IProfileJson::SetText(std::string text) {
     m_nTextState = textOwned;
 }
 
-// A text set later goes to the heap: the arena alive now need not be the node's, and a
-// node that outlives it must not keep a block in it.
 IProfileJson::Owned& IProfileJson::OwnedPart() {
-    if (!m_owned)
-        m_owned = MakeOwned({}, nullptr);
+    if (!m_owned) {
+        m_owned = MakeOwned({});
+    }
     return *m_owned;
 }
 
 // The name is kept with a terminating NUL, like every other name a node points to.
-IProfileJson::OwnedPointer IProfileJson::MakeOwned(std::string_view name,
-                                                   std::pmr::memory_resource* arena) {
-    const size_t bytes = sizeof(Owned) + 1 + name.size() + 1;
-    void* block = arena != nullptr ? arena->allocate(bytes, alignof(Owned)) : ::operator new(bytes);
+IProfileJson::OwnedPointer IProfileJson::MakeOwned(std::string_view name) {
+    void* block = m_pool->allocate(sizeof(Owned) + name.size() + 1, alignof(Owned));
     OwnedPointer owned(new (block) Owned());
-    owned->InArena() = arena != nullptr;
     char* nameBytes = owned->NameBytes();
     name.copy(nameBytes, name.size());
     nameBytes[name.size()] = '\0';
@@ -202,32 +205,24 @@ IProfileJson::OwnedPointer IProfileJson::MakeOwned(std::string_view name,
 }
 
 void IProfileJson::OwnedDeleter::operator()(Owned* owned) const noexcept {
-    const bool inArena = owned->InArena();
-    owned->~Owned();
-    if (!inArena)
-        ::operator delete(owned);
-}
-
-void IProfileJson::operator delete(IProfileJson* node, std::destroying_delete_t) {
-    const bool inArena = node->m_bInArena;
-    node->~IProfileJson();
-    if (!inArena)
-        ::operator delete(node);
+    std::destroy_at(owned);
 }
 
 void IProfileJson::WriteKey(ProfileJsonWriter& writer) {
-    if (m_bMember)
+    if (m_bMember) {
         writer.Key(m_pName, m_nNameLength);
+    }
 }
 
 namespace {
 
 // JSON has no infinities or NaN; null keeps the file valid.
 void WriteFiniteDouble(ProfileJsonWriter& writer, double value) {
-    if (std::isfinite(value))
+    if (std::isfinite(value)) {
         writer.Double(value);
-    else
+    } else {
         writer.Null();
+    }
 }
 
 } // namespace
@@ -247,14 +242,16 @@ void IProfileJson::WriteScalar(ProfileJsonWriter& writer) {
         std::string scratch;
         const std::string_view text = Text(scratch);
         uint64_t unsignedValue = 0;
-        if (type & kTypeString)
+        if (type & kTypeString) {
             writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+        }
         // A node without a scalar kind stands for one of the two parsed values that have
         // none: an integer of 2^63 or more, told by its digits, or else null.
         else if (json_text::ReadUInt64Digits(std::string(text), unsignedValue) &&
-                 unsignedValue > static_cast<uint64_t>(INT64_MAX))
+                 unsignedValue > static_cast<uint64_t>(INT64_MAX)) {
             writer.Uint64(unsignedValue);
-        else
+        } else {
             writer.Null();
+        }
     }
 }

@@ -9,53 +9,62 @@
 //
 // Names and texts are UTF-8 bytes, taken up to their first NUL byte.
 //
-// A tree lives inside its CProfileJsonDocument. A node built from a parsed value reads its
-// name, and its text until a setter replaces it, from that value instead of keeping a copy:
-// the parsed document lives exactly as long as the tree, and a list of 100,000 records
-// would otherwise hold every name and text twice. The text such a node reports is the one
-// it would have been filled with (see Build), so nothing outside can tell the difference.
+// A tree lives inside its CProfileJsonDocument, and its nodes in the document's pool: a node
+// is made in the pool it is given, and an object or array makes its children in its own.
+//
+// A node built from a parsed value reads its name, and its text until a setter replaces it,
+// from that value instead of keeping a copy: the parsed document lives exactly as long as
+// the tree, and a list of 100,000 records would otherwise hold every name and text twice.
+// The text such a node reports is the one it would have been filled with (see Build), so
+// nothing outside can tell the difference.
 #pragma once
 
 #include "text/StringUTF8.h"
 #include "json/JsonConfig.h"
-#include "json/ProfileJsonArena.h"
 #include "json/ProfileJsonType.h"
 
 #include <cstdint>
 #include <memory>
-#include <new>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <utility>
+
+// The memory of one tree: its nodes and the blocks they own. Taken from the upstream
+// resource in growing blocks, handed out back to back, and given back all at once when the
+// pool goes: a list of 100,000 records fills a few dozen blocks instead of hundreds of
+// thousands of heap blocks. A node that is destroyed runs its destructor, but its bytes
+// stay in the pool until then.
+using ProfileJsonPool = std::pmr::monotonic_buffer_resource;
+
+class IProfileJson;
+
+// Destroys a node without giving its bytes back: they belong to its pool.
+struct CProfileJsonNodeDeleter {
+    void operator()(IProfileJson* node) const noexcept;
+};
+
+template <class Node = IProfileJson>
+using ProfileJsonNodePtr = std::unique_ptr<Node, CProfileJsonNodeDeleter>;
 
 class IProfileJson {
 public:
     // A node for a parsed value; `name` must live as long as the node (the parsed
     // document's bytes).
-    IProfileJson(const rapidjson::Value* source, ProfileJsonType type, std::string_view name);
+    IProfileJson(ProfileJsonPool& pool, const rapidjson::Value* source, ProfileJsonType type,
+                 std::string_view name);
     // A node made by the program: its text is empty for exactly kTypeString, "0" otherwise.
-    IProfileJson(ProfileJsonType type, std::string name);
+    IProfileJson(ProfileJsonPool& pool, ProfileJsonType type, std::string name);
     IProfileJson(const IProfileJson&) = delete;
     IProfileJson& operator=(const IProfileJson&) = delete;
 
-    // Every node is made here: on the heap, or in the arena of a CProfileJsonArenaScope
-    // alive on this thread (see ProfileJsonArena.h).
-    template <class Node, class... Args> static std::unique_ptr<IProfileJson> New(Args&&... args) {
-        std::pmr::memory_resource* arena = CurrentProfileJsonArena();
-        if (arena == nullptr)
-            return std::make_unique<Node>(std::forward<Args>(args)...);
-        // A constructor that throws leaves its memory to the arena, like every other.
-        Node* node =
-            ::new (arena->allocate(sizeof(Node), alignof(Node))) Node(std::forward<Args>(args)...);
-        node->m_bInArena = true;
-        return std::unique_ptr<IProfileJson>(node);
+    // Every node is made here, in the pool of the tree it is made for; the pool is also
+    // handed to the node's constructor, ahead of `args`.
+    template <class Node, class... Args>
+    static ProfileJsonNodePtr<Node> New(ProfileJsonPool& pool, Args&&... args) {
+        return ProfileJsonNodePtr<Node>(std::pmr::polymorphic_allocator<>(&pool).new_object<Node>(
+            pool, std::forward<Args>(args)...));
     }
-    // Destroys the node and gives its memory back to the heap, unless an arena holds it.
-    void operator delete(IProfileJson* node, std::destroying_delete_t);
-    // The heap's own, for a heap node whose constructor throws (the destroying form above
-    // is never used for that).
-    static void* operator new(size_t bytes) { return ::operator new(bytes); }
-    static void operator delete(void* memory) noexcept { ::operator delete(memory); }
 
     // --- virtual operations, in the order the node classes have always declared them ---
     virtual ~IProfileJson();
@@ -97,6 +106,8 @@ public:
 
 protected:
     const rapidjson::Value* Source() const { return source; }
+    // The pool of the node's tree, where an object or array makes its children.
+    ProfileJsonPool& Pool() const { return *m_pool; }
     // Objects and arrays have no text of their own; it stays empty unless set.
     void ClearText() { m_nTextState = textEmpty; }
     void WriteKey(ProfileJsonWriter& writer);
@@ -108,21 +119,21 @@ private:
 
     enum TextState : uint8_t { textFromSource, textEmpty, textZero, textOwned };
     // What the program gave the node: a text set after creation and, for a node the
-    // program made, its name. The name's bytes follow the struct in the same block: an
-    // uninstall record has two named members, and a block of its own per name would
-    // cost more memory than the node itself. The byte in between says whether an arena
-    // holds the block.
+    // program made, its name. The name's bytes follow the struct in the same block of the
+    // node's pool: an uninstall record has two named members, and a block of its own per
+    // name would cost more memory than the node itself.
     struct Owned {
+        // On the heap: a text may be replaced any number of times, and the pool would keep
+        // every one of them.
         std::string text;
-        bool& InArena() { return *reinterpret_cast<bool*>(this + 1); }
-        char* NameBytes() { return reinterpret_cast<char*>(this + 1) + 1; }
+        char* NameBytes() { return reinterpret_cast<char*>(this + 1); }
     };
+    // Like CProfileJsonNodeDeleter: the block's bytes belong to the pool.
     struct OwnedDeleter {
         void operator()(Owned* owned) const noexcept;
     };
     using OwnedPointer = std::unique_ptr<Owned, OwnedDeleter>;
-    // In `arena`, or on the heap when it is null.
-    static OwnedPointer MakeOwned(std::string_view name, std::pmr::memory_resource* arena);
+    OwnedPointer MakeOwned(std::string_view name);
 
     // The text as it stands; `scratch` holds it when it is nowhere else.
     std::string_view Text(std::string& scratch) const;
@@ -130,10 +141,13 @@ private:
     void SetText(std::string text);
     Owned& OwnedPart();
 
-    // Laid out to fit 40 bytes: a tree has a node per value.
+    // Laid out to fit 48 bytes: a tree has a node per value.
     const rapidjson::Value* source;
     const char* m_pName;
     OwnedPointer m_owned;
+    // Kept by every node, not only by objects and arrays: a scalar that is given a text
+    // later (a parsed value, or one made without a name) takes its block from here then.
+    ProfileJsonPool* m_pool;
     uint32_t m_nNameLength;
     ProfileJsonType type;
     uint8_t m_nTextState : 2; // a TextState
@@ -141,9 +155,11 @@ private:
     // an empty one) and whether it is the one its name finds.
     bool m_bMember : 1 = false;
     bool m_bIndexed : 1 = false;
-    // Made by New in an arena, which keeps the memory.
-    bool m_bInArena : 1 = false;
 };
+
+inline void CProfileJsonNodeDeleter::operator()(IProfileJson* node) const noexcept {
+    std::destroy_at(node);
+}
 
 // Every node that is neither object nor array: booleans, numbers, strings and null.
 class IProfileJsonValue : public IProfileJson {

@@ -1,15 +1,15 @@
-// A JSON array: its elements in order. Elements write no key.
+// A JSON array: its elements in order, made in the array's pool. Elements write no key.
 #pragma once
 
 #include "json/ProfileJson.h"
 
-#include <memory>
 #include <vector>
 
 class IProfileJsonArray : public IProfileJson {
 public:
-    IProfileJsonArray(const rapidjson::Value* source, ProfileJsonType type, std::string_view name);
-    IProfileJsonArray(ProfileJsonType type, std::string name);
+    IProfileJsonArray(ProfileJsonPool& pool, const rapidjson::Value* source, ProfileJsonType type,
+                      std::string_view name);
+    IProfileJsonArray(ProfileJsonPool& pool, ProfileJsonType type, std::string name);
     ~IProfileJsonArray() override;
 
     void Write(ProfileJsonWriter& writer) override;
@@ -26,7 +26,7 @@ public:
     void Clear() { children.clear(); }
 
 private:
-    IProfileJson* Append(std::unique_ptr<IProfileJson> child);
+    IProfileJson* Append(ProfileJsonNodePtr<> child);
 
-    std::vector<std::unique_ptr<IProfileJson>> children;
+    std::vector<ProfileJsonNodePtr<>> children;
 };

@@ -18,8 +18,9 @@ void WriteTextTo(IProfileJson& root, CFile& out) {
     WriteProfileJsonText(root, [&](const char* data, size_t size) {
         // No JSON file of 4 GiB or more is ours: Load would refuse it.
         written += size;
-        if (written >= std::numeric_limits<uint32_t>::max())
+        if (written >= std::numeric_limits<uint32_t>::max()) {
             throw CFileException(CFileException::diskFull, 0, out.GetFilePath());
+        }
         out.Write(data, static_cast<uint32_t>(size));
     });
 }
@@ -28,35 +29,43 @@ void WriteTextTo(IProfileJson& root, CFile& out) {
 
 CProfileJsonDocument::CProfileJsonDocument() = default;
 
+CProfileJsonDocument::CProfileJsonDocument(std::pmr::memory_resource* upstream)
+    : m_nodePool(upstream) {}
+
 CProfileJsonDocument::~CProfileJsonDocument() = default;
 
 bool CProfileJsonDocument::Load(CStringUTF8 path) {
     std::vector<char> bytes;
     CFile file;
-    if (!ReadWholeFile(file, path, bytes))
+    if (!ReadWholeFile(file, path, bytes)) {
         return false;
+    }
     const char* text = bytes.data();
-    if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0)
+    if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0) {
         text += 3;
+    }
     const bool parsed = ParseIntoDom(text);
     // The parsed document holds copies of every string: the file's bytes can go before
     // the tree doubles the memory in use.
     std::vector<char>().swap(bytes);
-    if (parsed)
+    if (parsed) {
         BuildRoot();
+    }
     return true;
 }
 
 bool CProfileJsonDocument::Save(CStringUTF8 path) {
-    if (!root)
+    if (!root) {
         return false;
+    }
     CFile file;
     return WriteFileAtomically(file, path, [this](CFile& out) { WriteTextTo(*root, out); });
 }
 
 void CProfileJsonDocument::Parse(CStringUTF8 text) {
-    if (ParseIntoDom(text.GetData()))
+    if (ParseIntoDom(text.GetData())) {
         BuildRoot();
+    }
 }
 
 IProfileJson* CProfileJsonDocument::GetRootMember(CStringUTF8 name) {
@@ -79,8 +88,8 @@ bool CProfileJsonDocument::ParseIntoDom(const char* text) {
 }
 
 void CProfileJsonDocument::BuildRoot() {
-    auto newRoot =
-        std::make_unique<IProfileJsonObject>(&dom, ProfileJsonTypeOf(dom), std::string_view());
+    auto newRoot = IProfileJson::New<IProfileJsonObject>(m_nodePool, &dom, ProfileJsonTypeOf(dom),
+                                                         std::string_view());
     newRoot->Build();
     root = std::move(newRoot);
 }

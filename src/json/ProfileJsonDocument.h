@@ -6,7 +6,7 @@
 // (the patch worker's).
 //
 // The tree reads the names and unchanged values of parsed nodes from `dom`, so `root` stays
-// with its document; `dom` is declared first so that the tree goes before it.
+// with its document; `dom` is declared before it so that the tree goes first.
 #pragma once
 
 #include "text/StringUTF8.h"
@@ -14,11 +14,19 @@
 #include "json/ProfileJsonObject.h"
 
 #include <cstddef>
-#include <memory>
+#include <memory_resource>
 
 class CProfileJsonDocument {
+    // Every node of the tree, whether parsed or added later (a merge into the tree
+    // included), and the blocks the nodes own. A tree that a later Load or Parse replaces
+    // leaves its bytes here until the document goes, as the old parsed values stay in
+    // `dom`'s allocator. Declared first: it must outlive the tree.
+    ProfileJsonPool m_nodePool;
+
 public:
+    // The pool takes its blocks from the default memory resource, or from `upstream`.
     CProfileJsonDocument();
+    explicit CProfileJsonDocument(std::pmr::memory_resource* upstream);
     CProfileJsonDocument(const CProfileJsonDocument&) = delete;
     CProfileJsonDocument& operator=(const CProfileJsonDocument&) = delete;
     ~CProfileJsonDocument();
@@ -41,7 +49,7 @@ public:
     bool error = false;
     CStringUTF8 errorText;
     rapidjson::Document dom;
-    std::unique_ptr<IProfileJsonObject> root;
+    ProfileJsonNodePtr<IProfileJsonObject> root;
 
 private:
     // False when the text does not parse; `error` and `errorText` then say why.

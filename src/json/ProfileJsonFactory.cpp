@@ -5,35 +5,44 @@
 
 ProfileJsonType ProfileJsonTypeOf(const rapidjson::Value& value) {
     ProfileJsonType type = 0;
-    if (value.IsArray())
+    if (value.IsArray()) {
         type |= kTypeArray;
-    if (value.IsBool())
+    }
+    if (value.IsBool()) {
         type |= kTypeBool;
-    if (value.IsDouble())
+    }
+    if (value.IsDouble()) {
         type |= kTypeDouble;
-    if (value.IsFloat())
+    }
+    if (value.IsFloat()) {
         type |= kTypeFloat;
-    if (value.IsInt64())
+    }
+    if (value.IsInt64()) {
         type |= kTypeInt64;
-    if (value.IsInt())
+    }
+    if (value.IsInt()) {
         type |= kTypeInt;
-    if (value.IsObject())
+    }
+    if (value.IsObject()) {
         type |= kTypeObject;
-    if (value.IsString())
+    }
+    if (value.IsString()) {
         type |= kTypeString;
+    }
     return type;
 }
 
-std::unique_ptr<IProfileJson> CreateProfileJsonNode(const rapidjson::Value& value,
-                                                    std::string_view name) {
+ProfileJsonNodePtr<> CreateProfileJsonNode(ProfileJsonPool& pool, const rapidjson::Value& value,
+                                           std::string_view name) {
     const ProfileJsonType type = ProfileJsonTypeOf(value);
-    std::unique_ptr<IProfileJson> node;
-    if (type & kTypeArray)
-        node = IProfileJson::New<IProfileJsonArray>(&value, type, name);
-    else if (type & kTypeObject)
-        node = IProfileJson::New<IProfileJsonObject>(&value, type, name);
-    else
-        node = IProfileJson::New<IProfileJsonValue>(&value, type, name);
+    ProfileJsonNodePtr<> node;
+    if (type & kTypeArray) {
+        node = IProfileJson::New<IProfileJsonArray>(pool, &value, type, name);
+    } else if (type & kTypeObject) {
+        node = IProfileJson::New<IProfileJsonObject>(pool, &value, type, name);
+    } else {
+        node = IProfileJson::New<IProfileJsonValue>(pool, &value, type, name);
+    }
     node->Build();
     return node;
 }

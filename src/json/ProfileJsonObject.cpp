@@ -13,14 +13,15 @@ constexpr size_t kLinearSearchLimit = 16;
 
 } // namespace
 
-IProfileJsonObject::IProfileJsonObject(const rapidjson::Value* source, ProfileJsonType type,
-                                       std::string_view name)
-    : IProfileJson(source, type, name) {
+IProfileJsonObject::IProfileJsonObject(ProfileJsonPool& pool, const rapidjson::Value* source,
+                                       ProfileJsonType type, std::string_view name)
+    : IProfileJson(pool, source, type, name) {
     ClearText();
 }
 
-IProfileJsonObject::IProfileJsonObject(ProfileJsonType type, std::string name)
-    : IProfileJson(type, std::move(name)) {}
+IProfileJsonObject::IProfileJsonObject(ProfileJsonPool& pool, ProfileJsonType type,
+                                       std::string name)
+    : IProfileJson(pool, type, std::move(name)) {}
 
 // Every member goes, the ones that lookups cannot reach included.
 IProfileJsonObject::~IProfileJsonObject() = default;
@@ -28,8 +29,9 @@ IProfileJsonObject::~IProfileJsonObject() = default;
 void IProfileJsonObject::Write(ProfileJsonWriter& writer) {
     WriteKey(writer);
     writer.StartObject();
-    for (const auto& child : children)
+    for (const auto& child : children) {
         child->Write(writer);
+    }
     writer.EndObject();
 }
 
@@ -42,37 +44,42 @@ bool IProfileJsonObject::HasMember(CStringUTF8 name) {
 }
 
 IProfileJson* IProfileJsonObject::AddArray(CStringUTF8 name) {
-    return Adopt(CreateEmptyProfileJsonNode<IProfileJsonArray>(ProfileJsonBytes(name), kTypeArray));
+    return Adopt(
+        CreateEmptyProfileJsonNode<IProfileJsonArray>(Pool(), ProfileJsonBytes(name), kTypeArray));
 }
 
 IProfileJson* IProfileJsonObject::AddObject(CStringUTF8 name) {
-    return Adopt(
-        CreateEmptyProfileJsonNode<IProfileJsonObject>(ProfileJsonBytes(name), kTypeObject));
+    return Adopt(CreateEmptyProfileJsonNode<IProfileJsonObject>(Pool(), ProfileJsonBytes(name),
+                                                                kTypeObject));
 }
 
 IProfileJson* IProfileJsonObject::AddValue(CStringUTF8 name, int32_t type) {
-    return Adopt(CreateEmptyProfileJsonNode<IProfileJsonValue>(ProfileJsonBytes(name), type));
+    return Adopt(
+        CreateEmptyProfileJsonNode<IProfileJsonValue>(Pool(), ProfileJsonBytes(name), type));
 }
 
 void IProfileJsonObject::Build() {
     const rapidjson::Value* parsed = Source();
-    if (parsed == nullptr || !parsed->IsObject())
+    if (parsed == nullptr || !parsed->IsObject()) {
         return;
+    }
     children.reserve(parsed->MemberCount());
     for (auto member = parsed->MemberBegin(); member != parsed->MemberEnd(); ++member) {
         const std::string_view memberName(member->name.GetString());
         const IProfileJson* first = Find(memberName);
         const rapidjson::Value& value = first != nullptr ? *first->source : member->value;
-        Adopt(CreateProfileJsonNode(value, memberName));
+        Adopt(CreateProfileJsonNode(Pool(), value, memberName));
     }
 }
 
 void IProfileJsonObject::RemoveMember(CStringUTF8 name) {
     IProfileJson* member = Find(name.GetData());
-    if (member == nullptr)
+    if (member == nullptr) {
         return;
-    if (index)
+    }
+    if (index) {
         index->erase(member->GetNameBytes());
+    }
     auto position = std::find_if(children.begin(), children.end(),
                                  [member](const auto& child) { return child.get() == member; });
     children.erase(position);
@@ -84,27 +91,30 @@ IProfileJson* IProfileJsonObject::Find(std::string_view name) const {
         return found != index->end() ? found->second : nullptr;
     }
     for (const auto& child : children) {
-        if (child->m_bIndexed && child->GetNameBytes() == name)
+        if (child->m_bIndexed && child->GetNameBytes() == name) {
             return child.get();
+        }
     }
     return nullptr;
 }
 
-IProfileJson* IProfileJsonObject::Adopt(std::unique_ptr<IProfileJson> child) {
+IProfileJson* IProfileJsonObject::Adopt(ProfileJsonNodePtr<> child) {
     IProfileJson* added = child.get();
     added->m_bMember = true;
     if (Find(added->GetNameBytes()) == nullptr) {
         added->m_bIndexed = true;
-        if (index)
+        if (index) {
             index->emplace(added->GetNameBytes(), added);
+        }
     }
     children.push_back(std::move(child));
     if (!index && children.size() > kLinearSearchLimit) {
         index = std::make_unique<std::unordered_map<std::string_view, IProfileJson*>>();
         index->reserve(children.size() * 2);
         for (const auto& member : children) {
-            if (member->m_bIndexed)
+            if (member->m_bIndexed) {
                 index->emplace(member->GetNameBytes(), member.get());
+            }
         }
     }
     return added;

@@ -1,4 +1,5 @@
-// A JSON object: its members in file order, new ones appended, plus a lookup by name.
+// A JSON object: its members in file order, new ones appended, plus a lookup by name. The
+// members are made in the object's pool.
 //
 // A name finds at most one member: the first one added under it. A later member of the
 // same name (a file may repeat a name) is kept and written, but lookups do not see it
@@ -14,8 +15,9 @@
 
 class IProfileJsonObject : public IProfileJson {
 public:
-    IProfileJsonObject(const rapidjson::Value* source, ProfileJsonType type, std::string_view name);
-    IProfileJsonObject(ProfileJsonType type, std::string name);
+    IProfileJsonObject(ProfileJsonPool& pool, const rapidjson::Value* source, ProfileJsonType type,
+                       std::string_view name);
+    IProfileJsonObject(ProfileJsonPool& pool, ProfileJsonType type, std::string name);
     ~IProfileJsonObject() override;
 
     void Write(ProfileJsonWriter& writer) override;
@@ -36,9 +38,9 @@ public:
 
 private:
     IProfileJson* Find(std::string_view name) const;
-    IProfileJson* Adopt(std::unique_ptr<IProfileJson> child);
+    IProfileJson* Adopt(ProfileJsonNodePtr<> child);
 
-    std::vector<std::unique_ptr<IProfileJson>> children;
+    std::vector<ProfileJsonNodePtr<>> children;
     // Small objects (nearly all of them) are searched in place, which costs nothing per
     // member; past kLinearSearchLimit members the map takes over. Its keys view the
     // members' own names, which never change while the member lives.

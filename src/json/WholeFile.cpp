@@ -5,11 +5,13 @@
 
 bool ReadWholeFile(CFile& file, CStringUTF8 path, std::vector<char>& bytes) {
     try {
-        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) {
             return false;
+        }
         const uint64_t length = file.GetLength();
-        if (length >= std::numeric_limits<uint32_t>::max())
+        if (length >= std::numeric_limits<uint32_t>::max()) {
             return false;
+        }
         std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
         file.Read(buffer.data(), static_cast<uint32_t>(length));
         file.Close();
@@ -39,8 +41,9 @@ void CloseAndRemove(CFile& file, CStringUTF8 path) {
 bool WriteFileAtomically(CFile& file, CStringUTF8 path, const std::function<void(CFile&)>& write) {
     CStringUTF8 temporaryPath = path + ".saving";
     try {
-        if (!file.Open(temporaryPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+        if (!file.Open(temporaryPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
             return false;
+        }
         write(file);
         file.Flush();
         file.Close();

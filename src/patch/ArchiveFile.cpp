@@ -1,8 +1,8 @@
 #include "patch/ArchiveFile.h"
 
-#include "text/MultiString.h"
 #include "patch/ArchiveFormat.h"
 #include "text/Conversion.h"
+#include "text/MultiString.h"
 #include "text/PathSplit.h"
 
 #include <algorithm>
@@ -29,16 +29,12 @@ CStringUTF8 InstallNameOf(const std::string& rawName) {
     std::string_view name(rawName.c_str());
     const bool ascii = std::all_of(name.begin(), name.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii)
+    if (!ascii) {
         return CStringUTF8(WideToUtf8(AnsiToWide(rawName))).GetFileName();
+    }
     name.remove_prefix(FileNameStart(name));
     return CStringUTF8(std::string(name));
 }
-
-// What one entry takes of the arena: the entry and its map node (the tree's links and the
-// key-value pair).
-constexpr size_t kIndexBytesPerEntry = sizeof(CArchiveEntry) + 4 * sizeof(void*) +
-                                       sizeof(std::pair<const CStringUTF8, CArchiveEntry*>);
 
 // How many records the block holds by their length bytes, a cut-off last one included; a
 // damaged block is refused later by the parse itself.
@@ -53,16 +49,22 @@ size_t CountRecords(std::span<const unsigned char> block) {
 
 } // namespace
 
-// The base closes update.dat afterwards; the arena's memory goes with the members.
+CArchiveFile::CArchiveFile() = default;
+
+CArchiveFile::CArchiveFile(std::pmr::memory_resource* upstream) : m_pool(upstream) {}
+
+// The base closes update.dat afterwards; the pool's memory goes with the members.
 CArchiveFile::~CArchiveFile() {
     m_entryMap.clear();
-    for (CArchiveEntry* entry : m_entries)
+    for (CArchiveEntry* entry : m_entries) {
         std::destroy_at(entry);
+    }
 }
 
 bool CArchiveFile::OpenArchive(CStringUTF8 path) {
-    if (!Open(path, CFile::modeRead))
+    if (!Open(path, CFile::modeRead)) {
         return false;
+    }
     ReadIndex();
     return true;
 }
@@ -78,67 +80,86 @@ uint32_t CArchiveFile::ReadOrNothing(void* buffer, uint32_t count) {
 }
 
 void CArchiveFile::ReadIndex() {
+    ReadHeaderSize();
+    if (m_nHeaderSize == 0) {
+        return;
+    }
+    const std::vector<unsigned char> block = ReadHeaderBlock();
+    const std::span<const unsigned char> records(block);
+    const std::span<CArchiveEntry> slots = ReserveEntries(CountRecords(records));
+    // The count steps through the block as the parse does, so every record has a slot.
+    uint64_t position = 0;
+    for (size_t made = 0; position < records.size(); ++made) {
+        position += ReadEntry(records, position, slots[made]);
+    }
+}
+
+void CArchiveFile::ReadHeaderSize() {
     unsigned char sizeWord[archive::kSizeWordBytes] = {};
-    if (ReadOrNothing(sizeWord, sizeof sizeWord) != sizeof sizeWord)
+    if (ReadOrNothing(sizeWord, sizeof sizeWord) != sizeof sizeWord) {
         throw CMultiString(kHeaderSizeUnreadable);
+    }
     try {
         m_nArchiveLength = GetLength();
     } catch (const CFileException&) {
         throw CMultiString(kHeaderSizeUnreadable);
     }
     m_nHeaderSize = archive::ReadLittleEndian32(sizeWord);
-    if (m_nHeaderSize == 0)
-        return;
+}
 
+std::vector<unsigned char> CArchiveFile::ReadHeaderBlock() {
     // Measured against the file before anything is allocated, so a hostile size word
     // cannot ask for more memory than the file itself holds.
-    if (m_nHeaderSize > m_nArchiveLength - archive::kSizeWordBytes)
+    if (m_nHeaderSize > m_nArchiveLength - archive::kSizeWordBytes) {
         throw CMultiString(kHeaderUnreadable);
+    }
     std::vector<unsigned char> block;
     try {
         block.resize(m_nHeaderSize);
     } catch (const std::bad_alloc&) {
         throw CMultiString(kHeaderUnreadable);
     }
-    if (ReadOrNothing(block.data(), m_nHeaderSize) != m_nHeaderSize)
+    if (ReadOrNothing(block.data(), m_nHeaderSize) != m_nHeaderSize) {
         throw CMultiString(kHeaderUnreadable);
+    }
+    return block;
+}
 
-    const std::span<const unsigned char> records(block);
+// The only memory the entries themselves need: each one is made in its slot without
+// allocating, so this is where an index too large for the memory is refused.
+std::span<CArchiveEntry> CArchiveFile::ReserveEntries(size_t count) {
     try {
-        const size_t count = CountRecords(records);
         m_entries.reserve(count);
-        m_arena.ExpectBytes(count * kIndexBytesPerEntry);
+        return {std::pmr::polymorphic_allocator<>(&m_pool).allocate_object<CArchiveEntry>(count),
+                count};
     } catch (const std::bad_alloc&) {
         throw CMultiString(kEntryNotCreated);
     }
-    uint64_t position = 0;
-    while (position < m_nHeaderSize) {
-        CArchiveEntry* entry = nullptr;
-        try {
-            entry = std::pmr::polymorphic_allocator<>(&m_arena).new_object<CArchiveEntry>();
-        } catch (const std::bad_alloc&) {
-            throw CMultiString(kEntryNotCreated);
+}
+
+uint64_t CArchiveFile::ReadEntry(std::span<const unsigned char> records, uint64_t position,
+                                 CArchiveEntry& slot) {
+    CArchiveEntry* entry = std::construct_at(&slot);
+    // Until it is in m_entries, the entry is this function's to destroy.
+    try {
+        archive::CArchiveRecord record;
+        if (!archive::ParseArchiveRecord(records, position, record)) {
+            throw CMultiString(kHeaderUnreadable);
         }
-        // Until it is in m_entries, the entry is this loop's to destroy.
-        try {
-            archive::CArchiveRecord record;
-            if (!archive::ParseArchiveRecord(records, position, record))
-                throw CMultiString(kHeaderUnreadable);
-            entry->nameLength = static_cast<uint8_t>(record.name.size());
-            entry->rawName = std::move(record.name);
-            entry->extra = record.extra;
-            entry->size = record.size;
-            entry->offset = record.offset;
-            entry->fileName = InstallNameOf(entry->rawName);
-            m_entries.push_back(entry);
-        } catch (...) {
-            std::destroy_at(entry);
-            throw;
-        }
-        // Packages are usually stored in name order, where the end is the right place.
-        m_entryMap.try_emplace(m_entryMap.end(), entry->fileName, entry);
-        position += archive::RecordBytes(entry->nameLength);
+        entry->nameLength = static_cast<uint8_t>(record.name.size());
+        entry->rawName = std::move(record.name);
+        entry->extra = record.extra;
+        entry->size = record.size;
+        entry->offset = record.offset;
+        entry->fileName = InstallNameOf(entry->rawName);
+        m_entries.push_back(entry);
+    } catch (...) {
+        std::destroy_at(entry);
+        throw;
     }
+    // Packages are usually stored in name order, where the end is the right place.
+    m_entryMap.try_emplace(m_entryMap.end(), entry->fileName, entry);
+    return archive::RecordBytes(entry->nameLength);
 }
 
 CArchiveEntry* CArchiveFile::FindEntry(CStringUTF8 fileName) {
@@ -152,8 +173,9 @@ bool CArchiveFile::IsEntryInside(const CArchiveEntry& entry) const {
 
 const CArchiveEntry* CArchiveFile::FindEntryOutside() const {
     for (const CArchiveEntry* entry : m_entries) {
-        if (!IsEntryInside(*entry))
+        if (!IsEntryInside(*entry)) {
             return entry;
+        }
     }
     return nullptr;
 }

@@ -4,22 +4,26 @@
 #pragma once
 
 #include "patch/ArchiveEntry.h"
-#include "platform/BulkArena.h"
 #include "platform/File.h"
 #include "text/StringUTF8.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
+#include <span>
 #include <vector>
 
 class CArchiveFile : public CFile {
     // The entries and the map's nodes: an index of 100,000 entries is built at once and
-    // goes at once, so it is laid out densely in bulk blocks instead of one heap block per
-    // entry and per node. Declared first: it must outlive both containers.
-    CBulkArena m_arena;
+    // goes at once, so it is laid out back to back in the pool's blocks instead of one heap
+    // block per entry and per node. Declared first: it must outlive both containers.
+    std::pmr::monotonic_buffer_resource m_pool;
 
 public:
-    CArchiveFile() = default;
+    // The pool takes its blocks from the default memory resource, or from `upstream`.
+    CArchiveFile();
+    explicit CArchiveFile(std::pmr::memory_resource* upstream);
     // Closes update.dat and deletes the entries.
     ~CArchiveFile() override;
 
@@ -48,10 +52,20 @@ public:
     // Every entry, in the order of the records in the header block; owned by the object.
     std::vector<CArchiveEntry*> m_entries;
     // fileName -> entry, byte-wise ordered; of equal names only the first is registered.
-    std::pmr::map<CStringUTF8, CArchiveEntry*> m_entryMap{&m_arena};
+    std::pmr::map<CStringUTF8, CArchiveEntry*> m_entryMap{&m_pool};
 
 private:
     void ReadIndex();
+    // The size word; sets m_nHeaderSize and m_nArchiveLength.
+    void ReadHeaderSize();
+    // The header block of m_nHeaderSize bytes, measured against the file first.
+    std::vector<unsigned char> ReadHeaderBlock();
+    // Room for `count` entries in the pool and in m_entries.
+    std::span<CArchiveEntry> ReserveEntries(size_t count);
+    // Makes the entry of the record at `position` in `slot` and registers it; returns the
+    // record's length.
+    uint64_t ReadEntry(std::span<const unsigned char> records, uint64_t position,
+                       CArchiveEntry& slot);
     uint32_t ReadOrNothing(void* buffer, uint32_t count);
 
     uint32_t m_nHeaderSize = 0;

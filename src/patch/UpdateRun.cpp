@@ -8,12 +8,9 @@
 #include "patch/InstallName.h"
 #include "patch/UninstallList.h"
 #include "patch/UpdateMessages.h"
-#include "platform/BulkArena.h"
-#include "platform/BulkMemory.h"
 #include "platform/FailureReport.h"
 #include "platform/File.h"
 #include "text/MultiString.h"
-#include "json/ProfileJsonArena.h"
 #include "json/ProfileJsonDocument.h"
 
 #include <algorithm>
@@ -41,8 +38,7 @@ bool IsPlainFileName(CStringUTF8& fileName) {
 }
 
 // One run, from the uninstall list to the last file. The members are destroyed in the
-// reverse order of their declaration: the buffer, then the list, then the arena that held
-// the list's nodes, then the archive.
+// reverse order of their declaration: the buffer, then the list, then the archive.
 class CUpdateRun {
 public:
     CUpdateRun(const CUpdateRunInput& input, IUpdateProgress& progress)
@@ -62,9 +58,6 @@ private:
     CUpdateRunInput m_input;
     IUpdateProgress& m_progress;
     CArchiveFile m_archive;
-    // The uninstall list's nodes: the list only grows during the run and goes with it.
-    // Every run adds a record per file, so the arena starts at a large page.
-    CBulkArena m_listNodes{kBulkLargePageBytes};
     CProfileJsonDocument m_uninstall;
     CStringUTF8 m_uninstallPath;
     IProfileJson* m_records = nullptr;
@@ -90,8 +83,6 @@ bool CUpdateRun::Run() noexcept {
 }
 
 void CUpdateRun::Steps() {
-    // Every node this thread makes from here on belongs to the uninstall list.
-    CProfileJsonArenaScope listNodes(m_listNodes);
     LoadUninstallList();
     OpenUpdateArchive();
 

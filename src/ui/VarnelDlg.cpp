@@ -3,11 +3,11 @@
 // patch/UpdateRun.h.
 #include "ui/VarnelDlg.h"
 
-#include "text/MultiString.h"
 #include "app/VarnelApp.h"
 #include "platform/PaintDC.h"
 #include "platform/Platform.h"
 #include "res/resource.h"
+#include "text/MultiString.h"
 #include "ui/DialogMessages.h"
 #include "ui/VersionCheck.h"
 

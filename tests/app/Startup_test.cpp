@@ -1,13 +1,13 @@
 // The start-up sequence end to end, with real files and mutexes and a scripted registry
 // and dialog: every failure gives exactly one message and nothing after it; a normal run
 // shows the dialog and then saves SystemInfo.json; the mutex is released on every path.
-#include "text/MultiString.h"
 #include "app/StartupMessages.h"
 #include "app/VarnelApp.h"
 #include "platform/FailureReport.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedPlatform.h"
 #include "text/Conversion.h"
+#include "text/MultiString.h"
 
 #include <gtest/gtest.h>
 

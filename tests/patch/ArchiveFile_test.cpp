@@ -1,9 +1,10 @@
 #include "patch/ArchiveFile.h"
 
-#include "text/MultiString.h"
 #include "patch/ArchiveTestFiles.h"
+#include "support/CountingResource.h"
 #include "support/ScratchFolder.h"
 #include "text/Conversion.h"
+#include "text/MultiString.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr const char* kHeaderSizeMessage = "Archive Header Size が読み込めません";
 constexpr const char* kHeaderMessage = "Archive Header が読み込みに失敗しました";
+constexpr const char* kEntryMessage = "Archive Object が作成出来ません";
 
 class ArchiveFileTest : public ::testing::Test {
 protected:
@@ -136,8 +138,9 @@ TEST_F(ArchiveFileTest, FoldersAndDrivesAreDroppedAndTheFirstNameWins) {
         Open(TestHeader(TestRecord("sub\\a.txt", 1, 0, 4) + TestRecord("a.txt", 2, 0, 4) +
                         TestRecord("C:a.txt", 3, 0, 4) + TestRecord("x/y/b.txt", 4, 0, 4))));
     ASSERT_EQ(m_archive.m_entries.size(), 4u);
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(FileNameOf(i), "a.txt") << i;
+    }
     EXPECT_EQ(FileNameOf(3), "b.txt");
     EXPECT_EQ(m_archive.m_entries[0]->rawName, "sub\\a.txt");
     EXPECT_EQ(m_archive.m_entryMap.size(), 2u);
@@ -167,8 +170,9 @@ TEST_F(ArchiveFileTest, AsciiNamesAreCutAsGetFileNameCutsThem) {
                                             "sub/z.txt",
                                             std::string(255, 'n')};
     std::string records;
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         records += TestRecord(name, 0, 0, 4);
+    }
     ASSERT_TRUE(Open(TestHeader(records)));
     ASSERT_EQ(m_archive.m_entries.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
@@ -176,8 +180,9 @@ TEST_F(ArchiveFileTest, AsciiNamesAreCutAsGetFileNameCutsThem) {
         const std::string expected = raw.GetFileName().GetText();
         EXPECT_EQ(FileNameOf(i), expected) << names[i];
         size_t first = 0;
-        while (CStringUTF8(names[first]).GetFileName().GetText() != expected)
+        while (CStringUTF8(names[first]).GetFileName().GetText() != expected) {
             ++first;
+        }
         EXPECT_EQ(m_archive.FindEntry(expected.c_str()), m_archive.m_entries[first]) << names[i];
     }
 }
@@ -208,8 +213,9 @@ TEST_F(ArchiveFileTest, RecordWordsAreBigEndian) {
 }
 
 TEST_F(ArchiveFileTest, ShiftJisNameIsSplitAfterConversion) {
-    if (GetAnsiCodePage() != 932)
+    if (GetAnsiCodePage() != 932) {
         GTEST_SKIP() << "needs code page 932";
+    }
     // 表 is 95 5C in code page 932: its second byte is a backslash, which must not split
     // the name.
     ASSERT_TRUE(Open(TestHeader(TestRecord("bgm\\\x95\x5C.ogg", 0, 0, 4))));
@@ -250,6 +256,77 @@ TEST_F(ArchiveFileTest, FirstEntryOutsideTheFileIsFound) {
     const CArchiveEntry* outside = m_archive.FindEntryOutside();
     ASSERT_NE(outside, nullptr);
     EXPECT_EQ(outside->rawName, "out");
+}
+
+// Entry 2k and 2k+1 share their file name under different folders; every name is longer
+// than a short string, so an entry or key left undestroyed leaks a heap block.
+std::string PairedName(size_t index) {
+    return "folder" + std::to_string(index % 7) + "\\a long enough file name " +
+           std::to_string(index / 2) + ".dat";
+}
+
+TEST_F(ArchiveFileTest, ManyEntriesLiveInTheArchivesPoolAndTheFirstOfANameIsFound) {
+    constexpr size_t kEntries = 5000;
+    std::string records;
+    for (size_t i = 0; i < kEntries; ++i) {
+        records += TestRecord(PairedName(i), 0, 0, 4);
+    }
+    WriteFileBytes(m_file, TestHeader(records));
+    CCountingResource memory;
+    {
+        CArchiveFile archive(&memory);
+        ASSERT_TRUE(archive.OpenArchive(m_path));
+        ASSERT_EQ(archive.m_entries.size(), kEntries);
+        EXPECT_EQ(archive.m_entryMap.size(), kEntries / 2);
+        for (size_t i = 0; i < kEntries; ++i) {
+            const std::string fileName =
+                "a long enough file name " + std::to_string(i / 2) + ".dat";
+            ASSERT_EQ(archive.m_entries[i]->fileName.GetText(), fileName);
+            EXPECT_EQ(archive.FindEntry(fileName.c_str()), archive.m_entries[i - i % 2]) << i;
+            EXPECT_TRUE(memory.Holds(archive.m_entries[i])) << i;
+        }
+        for (const auto& node : archive.m_entryMap) {
+            EXPECT_TRUE(memory.Holds(&node)) << node.second->rawName;
+        }
+        EXPECT_LT(memory.Allocations(), static_cast<int>(kEntries) / 100);
+    }
+    EXPECT_EQ(memory.BytesInUse(), 0u);
+}
+
+// The index's memory is asked for once the header has been read whole and before any
+// record is parsed: a header that cannot be read is refused as such even without memory.
+TEST_F(ArchiveFileTest, IndexWithoutMemoryIsRefusedWithTheObjectMessage) {
+    const std::string records = TestRecord("a.txt", 0, 0, 4) + TestRecord("b.txt", 0, 0, 4);
+    const struct {
+        const char* what;
+        std::string bytes;
+        size_t limitBytes;
+        const char* message; // null: opens
+    } cases[] = {
+        {"no memory at all", TestHeader(records), 0, kEntryMessage},
+        {"damaged record, no memory", TestHeader(records + "\x09xy"), 0, kEntryMessage},
+        {"size word cut short, no memory", std::string("\x10", 1), 0, kHeaderSizeMessage},
+        {"size larger than the file, no memory", LittleEndian32(1000) + records, 0, kHeaderMessage},
+        {"no entries, no memory", std::string(4, '\0'), 0, nullptr},
+        {"enough memory", TestHeader(records), size_t(1) << 20, nullptr},
+    };
+    for (const auto& c : cases) {
+        CCountingResource memory(c.limitBytes);
+        CArchiveFile archive(&memory);
+        WriteFileBytes(m_file, c.bytes);
+        std::optional<std::string> refusal;
+        try {
+            archive.OpenArchive(m_path);
+        } catch (CMultiString& message) {
+            refusal = message.m_strText.GetText();
+        }
+        if (c.message == nullptr) {
+            EXPECT_FALSE(refusal) << c.what << ": " << *refusal;
+        } else {
+            EXPECT_EQ(refusal, c.message) << c.what;
+            EXPECT_TRUE(archive.m_entries.empty()) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "UpdpackTestSupport.h"
 
-#include "text/MultiString.h"
 #include "patch/ArchiveFile.h"
 #include "text/Conversion.h"
+#include "text/MultiString.h"
 
 #include <gtest/gtest.h>
 

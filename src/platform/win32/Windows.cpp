@@ -127,8 +127,7 @@ HWND SlotDialogOf(HWND control) {
     return ours && RunOf(dialog) ? dialog : nullptr;
 }
 
-void PutInSlot(HWND dialog, HWND control, UINT message, WPARAM position,
-               const std::wstring& text) {
+void PutInSlot(HWND dialog, HWND control, UINT message, WPARAM position, const std::wstring& text) {
     ModalRun& run = *RunOf(dialog);
     if (run.slots.Put(control, message, position, text) &&
         !::PostMessageW(dialog, kControlChanges, 0, 0)) {
