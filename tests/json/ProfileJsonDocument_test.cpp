@@ -126,13 +126,15 @@ TEST(ParseRoot, FailedParseKeepsTheEarlierRoot) {
 
 class LoadFile : public testing::Test {
 protected:
-    CStringUTF8 PathOf(const std::string& name) { return CStringUTF8(Utf8Path(m_folder / name)); }
+    CStringUTF8 PathOf(const std::string& name) {
+        return CStringUTF8(Utf8Of(m_folder.Path() / name));
+    }
     CStringUTF8 FileWith(const std::string& bytes) {
-        WriteBytes(m_folder / "SystemInfo.json", bytes);
+        WriteFileBytes(m_folder.Path() / "SystemInfo.json", bytes);
         return PathOf("SystemInfo.json");
     }
 
-    CJsonTestFolder m_folder;
+    CScratchFolder m_folder;
 };
 
 TEST_F(LoadFile, MissingFileIsFalseAndChangesNothing) {
@@ -190,7 +192,7 @@ TEST_F(LoadFile, Utf16FileIsAnInvalidValueAtOffsetZero) {
 }
 
 TEST_F(LoadFile, FolderIsNotAFile) {
-    std::filesystem::create_directory(m_folder / "folder.json");
+    std::filesystem::create_directory(m_folder.Path() / "folder.json");
     CProfileJsonDocument document;
     EXPECT_FALSE(document.Load(PathOf("folder.json")));
     EXPECT_EQ(document.root, nullptr);

@@ -125,8 +125,8 @@ const char* const kEditedText = R"({
 // does not run (each of those texts is a heap block); the nodes the merge adds go to the
 // target's pool, none to the source's.
 TEST(ProfileJsonPool, ATreeRebuiltAndEditedWritesWhatTheHeapNodesWrote) {
-    CJsonTestFolder folder;
-    WriteBytes(folder / "installed.json", kInstalledText);
+    CScratchFolder folder;
+    WriteFileBytes(folder.Path() / "installed.json", kInstalledText);
     CCountingResource targetMemory;
     CCountingResource sourceMemory;
     {
@@ -136,7 +136,7 @@ TEST(ProfileJsonPool, ATreeRebuiltAndEditedWritesWhatTheHeapNodesWrote) {
             ->SetStringValue("a text of the first tree, longer than a short string");
         document.GetRootMember("list")->GetElement(0)->GetMember("name")->SetStringValue(
             "C:\\Games\\Old folder\\renamed.pak");
-        ASSERT_TRUE(document.Load(CStringUTF8(Utf8Path(folder / "installed.json"))));
+        ASSERT_TRUE(document.Load(CStringUTF8(Utf8Of(folder.Path() / "installed.json"))));
         ASSERT_FALSE(document.error);
 
         IProfileJson* list = document.GetRootMember("list");

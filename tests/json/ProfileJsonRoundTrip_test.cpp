@@ -81,24 +81,24 @@ std::vector<std::string> TokensOf(const std::string& text) {
 }
 
 void ExpectRoundTrip(const std::string& text) {
-    CJsonTestFolder folder;
-    const CStringUTF8 original(Utf8Path(folder / "original.json"));
-    const CStringUTF8 first(Utf8Path(folder / "first.json"));
-    const CStringUTF8 second(Utf8Path(folder / "second.json"));
-    WriteBytes(folder / "original.json", text);
+    CScratchFolder folder;
+    const CStringUTF8 original(Utf8Of(folder.Path() / "original.json"));
+    const CStringUTF8 first(Utf8Of(folder.Path() / "first.json"));
+    const CStringUTF8 second(Utf8Of(folder.Path() / "second.json"));
+    WriteFileBytes(folder.Path() / "original.json", text);
 
     CProfileJsonDocument loaded;
     ASSERT_TRUE(loaded.Load(original));
     ASSERT_FALSE(loaded.error) << loaded.errorText.GetData();
     ASSERT_TRUE(loaded.Save(first));
-    const std::string firstBytes = ReadBytes(folder / "first.json");
+    const std::string firstBytes = ReadFileBytes(folder.Path() / "first.json");
     EXPECT_EQ(TokensOf(firstBytes), TokensOf(text)) << text;
 
     CProfileJsonDocument reloaded;
     ASSERT_TRUE(reloaded.Load(first));
     ASSERT_FALSE(reloaded.error);
     ASSERT_TRUE(reloaded.Save(second));
-    EXPECT_EQ(ReadBytes(folder / "second.json"), firstBytes);
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "second.json"), firstBytes);
 }
 
 TEST(RoundTrip, KeepsTheValueOfEachDocument) {

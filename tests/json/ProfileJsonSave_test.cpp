@@ -28,7 +28,7 @@ const std::string kOldBytes = "{\n    \"old\": true\n}";
 std::vector<std::string> FolderEntries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(Utf8Path(entry.path().filename()));
+        names.push_back(Utf8Of(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -40,18 +40,18 @@ protected:
         ASSERT_FALSE(m_document.error);
     }
 
-    CStringUTF8 PathOf(const fs::path& path) { return CStringUTF8(Utf8Path(path)); }
+    CStringUTF8 PathOf(const fs::path& path) { return CStringUTF8(Utf8Of(path)); }
 
-    CJsonTestFolder m_folder;
+    CScratchFolder m_folder;
     CProfileJsonDocument m_document;
 };
 
 TEST_F(SaveFile, WritesThePrettyTextWithoutMarkOrFinalLineFeed) {
-    const fs::path target = m_folder / "SystemInfo.json";
+    const fs::path target = m_folder.Path() / "SystemInfo.json";
     ASSERT_TRUE(m_document.Save(PathOf(target)));
-    EXPECT_EQ(ReadBytes(target), "{\n    \"System\": {\n        \"Version\": \"1.1\",\n"
-                                 "        \"名前\": \"ゲーム\"\n    },\n    \"n\": [\n"
-                                 "        1,\n        2.5\n    ]\n}");
+    EXPECT_EQ(ReadFileBytes(target), "{\n    \"System\": {\n        \"Version\": \"1.1\",\n"
+                                     "        \"名前\": \"ゲーム\"\n    },\n    \"n\": [\n"
+                                     "        1,\n        2.5\n    ]\n}");
     EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
 }
 
@@ -76,14 +76,14 @@ TEST_F(SaveFile, TextOfManyBlocksIsWrittenWholeAndInOrder) {
     reference.Accept(writer);
     ASSERT_GT(expected.GetSize(), 2 * CJsonOutput::kBlockBytes);
 
-    const fs::path target = m_folder / "list.json";
+    const fs::path target = m_folder.Path() / "list.json";
     ASSERT_TRUE(document.Save(PathOf(target)));
-    EXPECT_TRUE(ReadBytes(target) == std::string(expected.GetString(), expected.GetSize()));
+    EXPECT_TRUE(ReadFileBytes(target) == std::string(expected.GetString(), expected.GetSize()));
 }
 
 TEST_F(SaveFile, OtherFailureWhileWritingPassesThroughAndLeavesNoTemporary) {
-    const fs::path target = m_folder / "SystemInfo.json";
-    WriteBytes(target, kOldBytes);
+    const fs::path target = m_folder.Path() / "SystemInfo.json";
+    WriteFileBytes(target, kOldBytes);
     CFile file;
     EXPECT_THROW(WriteFileAtomically(file, PathOf(target),
                                      [](CFile& out) {
@@ -92,44 +92,44 @@ TEST_F(SaveFile, OtherFailureWhileWritingPassesThroughAndLeavesNoTemporary) {
                                      }),
                  std::bad_alloc);
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(ReadBytes(target), kOldBytes);
+    EXPECT_EQ(ReadFileBytes(target), kOldBytes);
     EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
 }
 
 TEST_F(SaveFile, ReplacesAnExistingFileWhole) {
-    const fs::path target = m_folder / "SystemInfo.json";
-    WriteBytes(target, std::string(100000, ' ') + kOldBytes);
+    const fs::path target = m_folder.Path() / "SystemInfo.json";
+    WriteFileBytes(target, std::string(100000, ' ') + kOldBytes);
     ASSERT_TRUE(m_document.Save(PathOf(target)));
-    EXPECT_EQ(ReadBytes(target), WrittenText(*m_document.root));
+    EXPECT_EQ(ReadFileBytes(target), WrittenText(*m_document.root));
     EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
 }
 
 TEST_F(SaveFile, LoadedFileWithMarkIsSavedWithout) {
-    const fs::path target = m_folder / "SystemInfo.json";
-    WriteBytes(target, "\xEF\xBB\xBF{\"a\":\"b\"}");
+    const fs::path target = m_folder.Path() / "SystemInfo.json";
+    WriteFileBytes(target, "\xEF\xBB\xBF{\"a\":\"b\"}");
     CProfileJsonDocument document;
     ASSERT_TRUE(document.Load(PathOf(target)));
     ASSERT_TRUE(document.Save(PathOf(target)));
-    EXPECT_EQ(ReadBytes(target), "{\n    \"a\": \"b\"\n}");
+    EXPECT_EQ(ReadFileBytes(target), "{\n    \"a\": \"b\"\n}");
 }
 
 TEST_F(SaveFile, WithoutRootIsFalseAndCreatesNothing) {
     CProfileJsonDocument empty;
-    EXPECT_FALSE(empty.Save(PathOf(m_folder / "out.json")));
+    EXPECT_FALSE(empty.Save(PathOf(m_folder.Path() / "out.json")));
     EXPECT_TRUE(FolderEntries(m_folder.Path()).empty());
 }
 
 TEST_F(SaveFile, IntoAMissingFolderIsFalse) {
-    EXPECT_FALSE(m_document.Save(PathOf(m_folder / "missing" / "out.json")));
+    EXPECT_FALSE(m_document.Save(PathOf(m_folder.Path() / "missing" / "out.json")));
     EXPECT_TRUE(FolderEntries(m_folder.Path()).empty());
 }
 
 TEST_F(SaveFile, OverAFolderIsFalseAndLeavesNoTemporary) {
-    const fs::path target = m_folder / "SystemInfo.json";
+    const fs::path target = m_folder.Path() / "SystemInfo.json";
     fs::create_directory(target);
-    WriteBytes(target / "inside.txt", kOldBytes);
+    WriteFileBytes(target / "inside.txt", kOldBytes);
     EXPECT_FALSE(m_document.Save(PathOf(target)));
-    EXPECT_EQ(ReadBytes(target / "inside.txt"), kOldBytes);
+    EXPECT_EQ(ReadFileBytes(target / "inside.txt"), kOldBytes);
     EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
 }
 
@@ -141,7 +141,7 @@ class CLockedPath {
 public:
     explicit CLockedPath(const fs::path& path) : m_path(path) {
 #ifdef _WIN32
-        m_bLocked = m_holder.Open(CStringUTF8(Utf8Path(path)), CFile::modeRead);
+        m_bLocked = m_holder.Open(CStringUTF8(Utf8Of(path)), CFile::modeRead);
 #else
         fs::permissions(m_path,
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -187,15 +187,15 @@ private:
 };
 
 TEST_F(SaveFile, TargetThatCannotBeReplacedStaysAsItWas) {
-    const fs::path target = m_folder / "SystemInfo.json";
-    WriteBytes(target, kOldBytes);
+    const fs::path target = m_folder.Path() / "SystemInfo.json";
+    WriteFileBytes(target, kOldBytes);
     {
         CLockedPath lock(target);
         if (!lock.Locked())
             GTEST_SKIP() << "this file system cannot lock a file";
         EXPECT_FALSE(m_document.Save(PathOf(target)));
     }
-    EXPECT_EQ(ReadBytes(target), kOldBytes);
+    EXPECT_EQ(ReadFileBytes(target), kOldBytes);
     EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
 }
 
@@ -203,17 +203,17 @@ TEST_F(SaveFile, ReadOnlyFolderLeavesTheFileAsItWas) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows lets files be created in a folder marked read-only";
 #else
-    const fs::path folder = m_folder / "locked";
+    const fs::path folder = m_folder.Path() / "locked";
     fs::create_directory(folder);
-    const fs::path target = folder / "SystemInfo.json";
-    WriteBytes(target, kOldBytes);
+    const fs::path target = folder.Path() / "SystemInfo.json";
+    WriteFileBytes(target, kOldBytes);
     {
         CLockedPath lock(folder);
         if (!lock.Locked())
             GTEST_SKIP() << "this file system cannot lock a folder";
         EXPECT_FALSE(m_document.Save(PathOf(target)));
     }
-    EXPECT_EQ(ReadBytes(target), kOldBytes);
+    EXPECT_EQ(ReadFileBytes(target), kOldBytes);
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"SystemInfo.json"});
 #endif
 }
@@ -253,8 +253,8 @@ private:
 };
 
 TEST_F(SaveFile, WriteFailureLeavesTheFileAsItWasAndNoTemporary) {
-    const fs::path target = m_folder / "SystemInfo.json";
-    WriteBytes(target, kOldBytes);
+    const fs::path target = m_folder.Path() / "SystemInfo.json";
+    WriteFileBytes(target, kOldBytes);
     const std::string text = WrittenText(*m_document.root);
     for (auto step :
          {CFailingWriteFile::write, CFailingWriteFile::flush, CFailingWriteFile::close}) {
@@ -264,7 +264,7 @@ TEST_F(SaveFile, WriteFailureLeavesTheFileAsItWasAndNoTemporary) {
             out.Write(text.data(), static_cast<uint32_t>(text.size()));
         }));
         EXPECT_FALSE(file.IsOpen());
-        EXPECT_EQ(ReadBytes(target), kOldBytes);
+        EXPECT_EQ(ReadFileBytes(target), kOldBytes);
         EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
     }
 }
