@@ -205,7 +205,7 @@ TEST_F(SaveFile, ReadOnlyFolderLeavesTheFileAsItWas) {
 #else
     const fs::path folder = m_folder.Path() / "locked";
     fs::create_directory(folder);
-    const fs::path target = folder.Path() / "SystemInfo.json";
+    const fs::path target = folder / "SystemInfo.json";
     WriteFileBytes(target, kOldBytes);
     {
         CLockedPath lock(folder);
