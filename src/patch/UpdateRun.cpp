@@ -59,7 +59,6 @@ private:
     IUpdateProgress& m_progress;
     CArchiveFile m_archive;
     CProfileJsonDocument m_uninstall;
-    CStringUTF8 m_uninstallPath;
     IProfileJson* m_records = nullptr;
     // Only for copies the system cannot make itself, so its pages are left untouched.
     std::unique_ptr<unsigned char[]> m_buffer;
@@ -97,7 +96,7 @@ void CUpdateRun::Steps() {
     }
 
     // A save that reports false still counts: the files are in place.
-    m_uninstall.Save(m_uninstallPath);
+    m_uninstall.Save(*m_input.uninstallListPath);
     m_progress.ShowFinished();
 }
 
@@ -106,8 +105,7 @@ void CUpdateRun::LoadUninstallList() {
     if (!m_input.uninstallListPath) {
         Stop(msg::kNoUninstallList);
     }
-    m_uninstallPath = *m_input.uninstallListPath;
-    if (!m_uninstall.Load(m_uninstallPath)) {
+    if (!m_uninstall.Load(*m_input.uninstallListPath)) {
         Stop(msg::kNoUninstallList);
     }
     m_records = UninstallRecords(m_uninstall);
