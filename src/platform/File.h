@@ -36,6 +36,9 @@ public:
         modeNoTruncate = 0x2000,
         modeCreate = 0x1000, // create, or empty an existing file unless modeNoTruncate
         typeBinary = 0x8000,
+        // Create a file that must not exist, not even as a link (which is never followed):
+        // a name planted in advance cannot send the bytes elsewhere.
+        modeCreateNew = 0x10000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 

@@ -79,6 +79,9 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
             oflags |= O_TRUNC;
         }
     }
+    if (flags & modeCreateNew) {
+        oflags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+    }
 
     auto fail = [&](int err) {
         if (error) {

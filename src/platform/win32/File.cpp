@@ -103,11 +103,15 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
     // and the next flush of any file on that disk waits for it. Whatever fails here is
     // tried (and reported) as before.
     HANDLE handle = INVALID_HANDLE_VALUE;
-    if (creation == CREATE_ALWAYS) {
+    if (flags & modeCreateNew) {
+        handle = CreateFileW(path.GetWideText(), access, share, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        creation = CREATE_NEW;
+    } else if (creation == CREATE_ALWAYS) {
         handle = CreateFileW(path.GetWideText(), access, share, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    if (handle == INVALID_HANDLE_VALUE) {
+    if (handle == INVALID_HANDLE_VALUE && creation != CREATE_NEW) {
         handle = CreateFileW(path.GetWideText(), access, share, nullptr, creation,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     }

@@ -1,0 +1,19 @@
+// The parts of the native file operations that are the same on every system.
+#include "platform/FileSystem.h"
+
+bool CFileSystem::CreateNewFile(CFile& file, const CStringUTF8& path, CFileException* error) {
+    return file.Open(path, CFile::modeCreateNew | CFile::modeWrite | CFile::typeBinary, error);
+}
+
+void CFileSystem::FlushFile(CFile& file) {
+    file.Flush();
+}
+
+void CFileSystem::CloseFile(CFile& file) {
+    file.Close();
+}
+
+CFileSystem& NativeFileSystem() {
+    static CFileSystem native;
+    return native;
+}
