@@ -10,4 +10,9 @@ inline constexpr const char* kSystemInfoMissing =
 inline constexpr const char* kSystemInfoDamaged =
     "インストールフォルダに「SystemInfo."
     "json」が壊れています。\nゲームを再インストールしてください。";
+// A start that found an update's journal tells the player what it did with it.
+inline constexpr const char* kRecoveredUndone =
+    "前回のアップデートが中断されたため、アップデート前の状態に戻しました。";
+inline constexpr const char* kRecoveredFinished =
+    "前回のアップデートが途中で終了したため、残りの処理を完了しました。";
 } // namespace startup_messages

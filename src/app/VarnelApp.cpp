@@ -4,6 +4,7 @@
 
 #include "app/InstallFolder.h"
 #include "app/StartupMessages.h"
+#include "patch/UpdateRecovery.h"
 #include "platform/FailureReport.h"
 #include "platform/Platform.h"
 #include "text/Conversion.h"
@@ -41,6 +42,7 @@ BOOL CVarnelApp::InitInstance() {
         Configure();
         TakeGameMutex();
         FindInstallFolder();
+        RecoverPreviousUpdate();
         const CStringUTF8 systemInfoPath = LoadSystemInfo();
         RunDialogAndSave(systemInfoPath);
     } catch (const CMultiString& failure) {
@@ -101,10 +103,29 @@ void CVarnelApp::FindInstallFolder() {
     CStringUTF8 keyPath = CStringUTF8(kUninstallKey) + title;
     const std::optional<std::wstring> value =
         Platform().ReadMachineString(keyPath.ToUtf16(), L"UninstallString");
-    if (!value) {
+    // A value that is missing, too long or not text reads as empty: without it there is no
+    // folder, and an empty one would make every path relative to the package folder.
+    if (!value || value->empty()) {
         throw CMultiString(startup_messages::kNotInstalled);
     }
     m_strInstallFolder = InstallFolderFromUninstallString(*value);
+    if (m_strInstallFolder.IsEmpty()) {
+        throw CMultiString(startup_messages::kNotInstalled);
+    }
+}
+
+void CVarnelApp::RecoverPreviousUpdate() {
+    // The folder ends with its separator, as the uninstall entry's path gives it.
+    switch (RecoverUpdate(m_strInstallFolder, *m_pFiles)) {
+    case RecoveryOutcome::nothing:
+        return;
+    case RecoveryOutcome::undone:
+        AfxMessageBox(startup_messages::kRecoveredUndone, MB_OK);
+        return;
+    case RecoveryOutcome::finished:
+        AfxMessageBox(startup_messages::kRecoveredFinished, MB_OK);
+        return;
+    }
 }
 
 // The dialog compares System/Version and the completion rewrites it: a file without it
@@ -129,7 +150,9 @@ void CVarnelApp::RunDialogAndSave(const CStringUTF8& systemInfoPath) {
         CMainWindowScope mainWindow(*this, dialog);
         dialog.DoModal();
     }
-    m_systemInfo.Save(systemInfoPath);
+    if (!m_bKeepSystemInfoFile) {
+        m_systemInfo.Save(systemInfoPath);
+    }
 }
 
 void CVarnelApp::ReleaseGameMutex() {

@@ -3,6 +3,7 @@
 // SystemInfo.json, the update dialog, and the one place where failures are shown.
 #pragma once
 
+#include "platform/FileSystem.h"
 #include "platform/WinApp.h"
 #include "text/StringUTF8.h"
 #include "json/ProfileJsonDocument.h"
@@ -23,10 +24,17 @@ public:
     CStringUTF8 m_strPackageFolder;
     CStringUTF8 m_strInstallFolder;
     CProfileJsonDocument m_systemInfo;
+    // Every file operation on the game's folder goes through this; tests hand in their own.
+    CFileSystem* m_pFiles = &NativeFileSystem();
+    // Set when an update failed: the files are as before, and the save at close would
+    // rewrite SystemInfo.json in this program's layout, so it is skipped.
+    bool m_bKeepSystemInfoFile = false;
 
 private:
     void Configure();
     void TakeGameMutex();
+    // Finishes or undoes an update that a crash interrupted, and says which.
+    void RecoverPreviousUpdate();
     // Loads the installed SystemInfo.json into m_systemInfo; returns its path.
     CStringUTF8 LoadSystemInfo();
     void RunDialogAndSave(const CStringUTF8& systemInfoPath);

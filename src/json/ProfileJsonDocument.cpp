@@ -62,6 +62,10 @@ bool CProfileJsonDocument::Save(CStringUTF8 path) {
     return WriteFileAtomically(file, path, [this](CFile& out) { WriteTextTo(*root, out); });
 }
 
+void CProfileJsonDocument::WriteText(CFile& file) {
+    WriteTextTo(*root, file);
+}
+
 void CProfileJsonDocument::Parse(CStringUTF8 text) {
     if (ParseIntoDom(text.GetData())) {
         BuildRoot();

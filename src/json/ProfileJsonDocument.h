@@ -9,6 +9,7 @@
 // with its document; `dom` is declared before it so that the tree goes first.
 #pragma once
 
+#include "platform/File.h"
 #include "text/StringUTF8.h"
 #include "json/JsonConfig.h"
 #include "json/ProfileJsonObject.h"
@@ -40,6 +41,9 @@ public:
     // file is either replaced whole or left byte for byte as it was. False when that
     // failed, or when there is no root to write.
     bool Save(CStringUTF8 path);
+    // Writes the text Save writes into an open file at its position, for a caller that
+    // puts the file in place itself; throws CFileException. The document must have a root.
+    void WriteText(CFile& file);
     // Parses the text and, when it parses, builds a new root from it. A root that is not
     // an object sets `error` too, but a (memberless) root object is still made.
     void Parse(CStringUTF8 text);

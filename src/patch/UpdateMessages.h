@@ -8,4 +8,12 @@ inline constexpr const char* kNoUpdateData = "アップデートデータがあ�
 inline constexpr const char* kReadFailed = "%s の読み込みに失敗しました。";
 inline constexpr const char* kCreateFailed = "%s の作成に失敗しました。";
 inline constexpr const char* kWriteFailed = "%s の書き込みに失敗しました。";
+// The sizes are megabytes with one decimal ("12.3 MB").
+inline constexpr const char* kNoSpace =
+    "ディスクの空き容量が不足しています。\n必要な空き容量: %s\n空き容量: %s";
+// The file, then the program that holds it.
+inline constexpr const char* kInUse =
+    "%s は他のプログラムが使用中です。\n%s を終了してから再度実行してください。";
+// The program's name where no program can be named.
+inline constexpr const char* kUnknownProgram = "使用中のプログラム";
 } // namespace update_messages

@@ -1,5 +1,5 @@
-// The update run (UpdateRun.h). Every failure stops the run at once with one message
-// shown from the run's thread; files written so far stay (there is no roll-back).
+// The update run (UpdateRun.h). Every failure stops the run at once, removes what was
+// staged and shows one message from the run's thread; the game's files are untouched.
 #include "patch/UpdateRun.h"
 
 #include "patch/ArchiveFile.h"
@@ -14,6 +14,8 @@
 #include "json/ProfileJsonDocument.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <unordered_map>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -37,29 +39,88 @@ bool IsPlainFileName(CStringUTF8& fileName) {
     return problem == InstallNameProblem::none || problem == InstallNameProblem::trailingDotOrSpace;
 }
 
-// One run, from the uninstall list to the last file. The members are destroyed in the
-// reverse order of their declaration: the buffer, then the list, then the archive.
+// The name Windows gives the file: a trailing dot or space is dropped.
+std::wstring TargetKey(const std::string& fileName) {
+    std::string name = fileName;
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+        name.pop_back();
+    }
+    return InstallNameKey(name);
+}
+
+bool IsAbsolute(const std::string& path) {
+    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+}
+
+// A path as Windows compares it: one kind of separator, letter case folded.
+std::wstring PathKey(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return InstallNameKey(path);
+}
+
+std::string Megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+// Growing pauses, about five seconds in all, for a file that another program holds for a
+// moment (an anti-virus scan, a search indexer).
+constexpr unsigned kHeldFilePauses[] = {250, 500, 1000, 1500, 2000};
+// A file takes whole clusters (4 KiB on a default NTFS volume); the list, SystemInfo.json,
+// the journal and the folders' own entries take the rest of the margin.
+constexpr uint64_t kClusterBytes = 4096;
+constexpr uint64_t kSpaceMargin = 1u << 20;
+// What a record adds to the uninstall list beyond its path.
+constexpr uint64_t kRecordBytes = 64;
+
+uint64_t Clusters(uint64_t bytes) {
+    return (bytes + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
+}
+
+// One run, from the uninstall list to the last staged entry. The members are destroyed in
+// the reverse order of their declaration: the buffer, then the list, then the archive.
 class CUpdateRun {
 public:
-    CUpdateRun(const CUpdateRunInput& input, IUpdateProgress& progress)
-        : m_input(input), m_progress(progress) {}
+    CUpdateRun(const CUpdateRunInput& input, IUpdateProgress& progress, CStagedUpdate& staged)
+        : m_input(input), m_progress(progress), m_staged(staged), m_files(*input.files) {}
 
-    // The whole run; shows its failure, if any, before its files are closed. True when
-    // every file is written and the list saved.
+    // The whole run; on a failure removes what it staged and shows the failure. True when
+    // every entry is staged.
     bool Run() noexcept;
 
 private:
     void Steps();
     void LoadUninstallList();
     void OpenUpdateArchive();
-    void InstallEntry(const CArchiveEntry& entry);
+    void PlanMoves();
+    void CheckTargets();
+    void WaitForHeldFiles();
+    void CheckFreeSpace();
+    void BeginStaging();
+    void StageEntry(size_t index, const CArchiveEntry& entry);
     void CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8& path);
+    void FlushStagedData();
+    // A staging folder that was there before the run is not ours to remove.
+    void Abandon() noexcept {
+        if (!m_stagingCreated) {
+            m_staged.stagingFolder = CStringUTF8();
+        }
+        AbandonUpdate(m_staged, m_files);
+    }
 
     CUpdateRunInput m_input;
     IUpdateProgress& m_progress;
+    CStagedUpdate& m_staged;
+    CFileSystem& m_files;
     CArchiveFile m_archive;
-    CProfileJsonDocument m_uninstall;
     IProfileJson* m_records = nullptr;
+    // Per entry: where Windows puts it, and its staged name.
+    std::vector<CStringUTF8> m_targets;
+    std::vector<CStringUTF8> m_stagedNames;
+    bool m_stagingCreated = false;
+    // The whole volume is flushed once at the end; else each staged file before it closes.
+    bool m_flushVolume = false;
     // Only for copies the system cannot make itself, so its pages are left untouched.
     std::unique_ptr<unsigned char[]> m_buffer;
     uint32_t m_total = 0;
@@ -72,10 +133,13 @@ private:
 bool CUpdateRun::Run() noexcept {
     try {
         Steps();
+        m_staged.staged = true;
         return true;
     } catch (const CMultiString& failure) {
+        Abandon();
         ShowFailure(failure.m_strText);
     } catch (...) {
+        Abandon();
         ShowFailure(UnexpectedFailureText(std::current_exception()));
     }
     return false;
@@ -84,6 +148,11 @@ bool CUpdateRun::Run() noexcept {
 void CUpdateRun::Steps() {
     LoadUninstallList();
     OpenUpdateArchive();
+    PlanMoves();
+    CheckTargets();
+    WaitForHeldFiles();
+    CheckFreeSpace();
+    BeginStaging();
 
     m_buffer = std::make_unique_for_overwrite<unsigned char[]>(kCopyChunkBytes);
     m_done = 0;
@@ -92,11 +161,9 @@ void CUpdateRun::Steps() {
         m_total += entry->size;
     }
     for (size_t i = 0; i < m_archive.m_entries.size(); ++i) {
-        InstallEntry(*m_archive.m_entries[i]);
+        StageEntry(i, *m_archive.m_entries[i]);
     }
-
-    // A save that reports false still counts: the files are in place.
-    m_uninstall.Save(*m_input.uninstallListPath);
+    FlushStagedData();
     m_progress.ShowFinished();
 }
 
@@ -105,10 +172,11 @@ void CUpdateRun::LoadUninstallList() {
     if (!m_input.uninstallListPath) {
         Stop(msg::kNoUninstallList);
     }
-    if (!m_uninstall.Load(*m_input.uninstallListPath)) {
+    m_staged.uninstallListPath = *m_input.uninstallListPath;
+    if (!m_staged.uninstallList.Load(m_staged.uninstallListPath)) {
         Stop(msg::kNoUninstallList);
     }
-    m_records = UninstallRecords(m_uninstall);
+    m_records = UninstallRecords(m_staged.uninstallList);
     if (!m_records) {
         Stop(msg::kNoUninstallList);
     }
@@ -127,7 +195,117 @@ void CUpdateRun::OpenUpdateArchive() {
     m_archivePosition = archive::kSizeWordBytes + uint64_t(m_archive.GetHeaderSize());
 }
 
-void CUpdateRun::InstallEntry(const CArchiveEntry& entry) {
+// Every entry's target and staged name; one move per install name, the last entry of a
+// name winning as it would by writing over the earlier one. The package's systemInfo.json
+// is the completion's merge source, not a file to put in place: the commit saves
+// SystemInfo.json itself under that name.
+void CUpdateRun::PlanMoves() {
+    const std::string folder = m_input.installFolder.ToStdString();
+    m_staged.installFolder = m_input.installFolder;
+    m_staged.stagingFolder = StagingFolderPath(m_input.installFolder);
+    const std::string staging = m_staged.stagingFolder.ToStdString() + "\\";
+
+    std::string list = m_staged.uninstallListPath.ToStdString();
+    if (!IsAbsolute(list)) {
+        const std::string archive = m_input.archivePath.ToStdString();
+        list = archive.substr(0, archive.find_last_of("\\/") + 1) + list;
+    }
+    const std::wstring listKey = PathKey(list);
+    const std::wstring systemInfoKey = TargetKey("SystemInfo.json");
+
+    std::unordered_map<std::wstring, size_t> moveOfName;
+    for (size_t i = 0; i < m_archive.m_entries.size(); ++i) {
+        CStringUTF8 fileName(m_archive.m_entries[i]->fileName);
+        CStringUTF8 target(folder + fileName.GetText());
+        if (!IsPlainFileName(fileName) || PathKey(target.ToStdString()) == listKey) {
+            Stop(CStringUTF8(msg::kCreateFailed, target.GetText()));
+        }
+        CStringUTF8 staged(staging + "e" + std::to_string(i));
+        const std::wstring key = TargetKey(fileName.ToStdString());
+        if (key == systemInfoKey) {
+            m_staged.stagedSystemInfo = staged;
+        } else if (auto [found, added] = moveOfName.try_emplace(key, m_staged.moves.size());
+                   !added) {
+            m_staged.moves[found->second].staged = staged;
+        } else {
+            m_staged.moves.push_back({staged, target, CStringUTF8(staging + "b" + std::to_string(i)),
+                                      false});
+        }
+        m_targets.push_back(std::move(target));
+        m_stagedNames.push_back(std::move(staged));
+    }
+}
+
+// A target the commit could not replace safely is refused now, before anything is staged:
+// a link, a junction or a folder would send the move elsewhere, and a read-only file is
+// one the player or the game wants kept.
+void CUpdateRun::CheckTargets() {
+    for (CCommitMove& move : m_staged.moves) {
+        const FileKind kind = m_files.Inspect(move.target);
+        if (kind != FileKind::missing && kind != FileKind::regular) {
+            Stop(CStringUTF8(msg::kCreateFailed, move.target.GetText()));
+        }
+        move.existed = kind == FileKind::regular;
+    }
+}
+
+void CUpdateRun::WaitForHeldFiles() {
+    std::vector<CStringUTF8> held;
+    for (const CCommitMove& move : m_staged.moves) {
+        if (move.existed) {
+            held.push_back(move.target);
+        }
+    }
+    held.push_back(m_staged.uninstallListPath);
+    held.push_back(m_input.systemInfoPath);
+    for (size_t pause = 0;; ++pause) {
+        std::erase_if(held, [this](const CStringUTF8& path) { return !m_files.IsHeldByOther(path); });
+        if (held.empty()) {
+            return;
+        }
+        if (pause == std::size(kHeldFilePauses)) {
+            break;
+        }
+        m_files.Pause(kHeldFilePauses[pause]);
+    }
+    std::string holders;
+    for (const std::wstring& holder : m_files.HoldersOf(held.front())) {
+        holders += (holders.empty() ? "" : "、") + CStringUTF8(holder.c_str()).ToStdString();
+    }
+    if (holders.empty()) {
+        holders = msg::kUnknownProgram;
+    }
+    Stop(CStringUTF8(msg::kInUse, held.front().GetText(), holders.c_str()));
+}
+
+void CUpdateRun::CheckFreeSpace() {
+    const std::optional<uint64_t> free = m_files.FreeBytes(m_input.installFolder);
+    if (!free) {
+        return;
+    }
+    uint64_t needed = kSpaceMargin;
+    uint64_t listGrowth = 0;
+    for (size_t i = 0; i < m_archive.m_entries.size(); ++i) {
+        needed += Clusters(m_archive.m_entries[i]->size);
+        listGrowth += m_targets[i].ToStdString().size() + kRecordBytes;
+    }
+    needed += Clusters(m_files.FileSize(m_staged.uninstallListPath) + listGrowth);
+    needed += Clusters(m_files.FileSize(m_input.systemInfoPath));
+    if (needed > *free) {
+        Stop(CStringUTF8(msg::kNoSpace, Megabytes(needed).c_str(), Megabytes(*free).c_str()));
+    }
+}
+
+// The staging folder is ours alone: created here, it cannot hold a name planted before.
+void CUpdateRun::BeginStaging() {
+    if (!m_files.CreateFolder(m_staged.stagingFolder)) {
+        Stop(CStringUTF8(msg::kCreateFailed, m_staged.stagingFolder.GetText()));
+    }
+    m_stagingCreated = true;
+    m_flushVolume = m_files.CanFlushVolume(m_input.installFolder);
+}
+
+void CUpdateRun::StageEntry(size_t index, const CArchiveEntry& entry) {
     CStringUTF8 fileName(entry.fileName);
     // Each entry's own offset: a later entry of a repeated name has data of its own.
     uint64_t position = entry.offset;
@@ -144,16 +322,11 @@ void CUpdateRun::InstallEntry(const CArchiveEntry& entry) {
         Stop(CStringUTF8(msg::kReadFailed, fileName.GetText()));
     }
 
-    // Built from the bytes alone: a copy of the folder would also copy its wide-text cache
-    // (filled when the folder was split), an allocation per file for nothing.
-    CStringUTF8 path(m_input.installFolder.ToStdString() + fileName.GetText());
+    CStringUTF8& path = m_targets[index];
     m_progress.ShowFile(path);
 
-    if (!IsPlainFileName(fileName)) {
-        Stop(CStringUTF8(msg::kCreateFailed, path.GetText()));
-    }
     CFile destination;
-    if (!destination.Open(path, CFile::modeCreate | CFile::modeWrite)) {
+    if (!m_files.CreateNewFile(destination, m_stagedNames[index])) {
         Stop(CStringUTF8(msg::kCreateFailed, path.GetText()));
     }
     if (entry.size != 0) {
@@ -163,11 +336,14 @@ void CUpdateRun::InstallEntry(const CArchiveEntry& entry) {
         if (static_cast<uint32_t>(destination.GetLength()) != entry.size) {
             Stop(CStringUTF8(msg::kWriteFailed, path.GetText()));
         }
-        destination.Close();
+        if (!m_flushVolume) {
+            m_files.FlushFile(destination);
+        }
+        m_files.CloseFile(destination);
     } catch (const CFileException&) {
         Stop(CStringUTF8(msg::kWriteFailed, path.GetText()));
     }
-    AddUninstallRecord(*m_records, std::move(path));
+    AddUninstallRecord(*m_records, path);
 }
 
 void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8& path) {
@@ -198,11 +374,20 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
     }
 }
 
+// Many small files cost one flush each when flushed one by one; the volume's flush writes
+// them all in one go (see UpdateCommit.cpp for the order this is part of).
+void CUpdateRun::FlushStagedData() {
+    if (m_flushVolume && !m_files.FlushVolume(m_input.installFolder)) {
+        Stop(CStringUTF8(msg::kWriteFailed, m_staged.stagingFolder.GetText()));
+    }
+}
+
 } // namespace
 
-bool InstallUpdate(const CUpdateRunInput& input, IUpdateProgress& progress) noexcept {
+bool StageUpdate(const CUpdateRunInput& input, IUpdateProgress& progress,
+                 CStagedUpdate& staged) noexcept {
     try {
-        CUpdateRun run(input, progress);
+        CUpdateRun run(input, progress, staged);
         return run.Run();
     } catch (...) {
         // Setting up or tearing down the run failed (no memory).

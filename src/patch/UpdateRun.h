@@ -1,10 +1,13 @@
-// The update run: writes every entry of update.dat into the installation folder in 2 MiB
-// chunks and records each written file in the game's uninstall list, which it saves only
-// when all went well. It runs on the worker thread; everything it reads is handed to it
-// in a CUpdateRunInput made on the dialog's thread, and everything it shows goes through
-// an IUpdateProgress.
+// The update run: checks everything it can before the first byte, then stages every entry
+// of update.dat under a temporary name in the installation folder in 2 MiB chunks and
+// records each in the game's uninstall list (in memory). Nothing the game uses changes:
+// CommitUpdate (UpdateCommit.h) puts it all in place afterwards. It runs on the worker
+// thread; everything it reads is handed to it in a CUpdateRunInput made on the dialog's
+// thread, and everything it shows goes through an IUpdateProgress.
 #pragma once
 
+#include "patch/UpdateCommit.h"
+#include "platform/FileSystem.h"
 #include "text/StringUTF8.h"
 
 #include <optional>
@@ -14,6 +17,10 @@ struct CUpdateRunInput {
     CStringUTF8 installFolder; // ends with a folder separator unless it is empty
     // System/UnInstList of the installed SystemInfo.json; nullopt when it names none.
     std::optional<CStringUTF8> uninstallListPath;
+    // The installed SystemInfo.json, replaced by the commit.
+    CStringUTF8 systemInfoPath;
+    // Every file operation of the run and its commit.
+    CFileSystem* files = nullptr;
 };
 
 // What the run shows while it writes. Called on the run's thread, in this order per
@@ -25,14 +32,15 @@ public:
     virtual void ShowFile(CStringUTF8 path) = 0;
     // After each chunk: the current file's percentage and the whole run's.
     virtual void ShowPercent(int filePercent, int runPercent) = 0;
-    // Every file is written and the list saved: the whole run is at 100 percent.
+    // Every file is staged: the whole run is at 100 percent.
     virtual void ShowFinished() = 0;
 
 protected:
     ~IUpdateProgress() = default;
 };
 
-// The whole run. Returns true when every file is written and the uninstall list saved.
-// On a failure it stops at once, shows one message (ShowFailure) and returns false; the
-// files written so far stay. Never throws.
-bool InstallUpdate(const CUpdateRunInput& input, IUpdateProgress& progress) noexcept;
+// The whole run. Returns true when every entry is staged into `staged`, ready for
+// CommitUpdate. On a failure it stops at once, removes what it staged, shows one message
+// (ShowFailure) and returns false; the game's folder is as before. Never throws.
+bool StageUpdate(const CUpdateRunInput& input, IUpdateProgress& progress,
+                 CStagedUpdate& staged) noexcept;

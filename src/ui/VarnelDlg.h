@@ -19,7 +19,7 @@ public:
     ~CVarnelDlg() override;
 
     // The worker's whole run (UpdateThreadProc calls it on the worker thread): the update
-    // run over m_runInput, shown in this dialog's controls. Clears m_bRunFailed as its
+    // run over m_runInput, staged into m_staged, shown in this dialog's controls. Clears m_bRunFailed as its
     // very last action when everything succeeded. Returns 0.
     unsigned RunUpdate();
 
@@ -44,6 +44,8 @@ public:
     // What the worker needs, gathered on this thread before it starts; the worker only
     // reads it.
     CUpdateRunInput m_runInput;
+    // What the worker staged; the completion commits it on this thread.
+    CStagedUpdate m_staged;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

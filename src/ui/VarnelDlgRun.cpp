@@ -55,6 +55,9 @@ void CVarnelDlg::OnOK() {
 
     if (m_bRunFailed == 0) {
         CompleteUpdate();
+    } else {
+        // The game's files are as before, and SystemInfo.json stays so byte for byte.
+        GetVarnelApp().m_bKeepSystemInfoFile = true;
     }
     EnableItem(IDCANCEL, true);
 }
@@ -66,11 +69,13 @@ CUpdateRunInput CVarnelDlg::GatherRunInput() const {
     input.archivePath = AddTrailingBackslash(packageFolder) + "update.dat";
     input.installFolder = app.m_strInstallFolder;
     input.uninstallListPath = UninstallListPath(app.m_systemInfo);
+    input.systemInfoPath = AddTrailingBackslash(app.m_strInstallFolder) + "SystemInfo.json";
+    input.files = app.m_pFiles;
     return input;
 }
 
 unsigned CVarnelDlg::RunUpdate() {
-    if (InstallUpdate(m_runInput, *this)) {
+    if (StageUpdate(m_runInput, *this, m_staged)) {
         m_bRunFailed = 0;
     }
     return 0;
@@ -120,11 +125,13 @@ void CVarnelDlg::WaitForWorker() {
     }
 }
 
+// The merge reads the package's systemInfo.json from its staged copy; the commit then puts
+// the staged files, the uninstall list and SystemInfo.json in place as a whole.
 void CVarnelDlg::CompleteUpdate() {
     CVarnelApp& app = GetVarnelApp();
-    {
+    if (m_staged.stagedSystemInfo) {
         CProfileJsonDocument installed;
-        installed.Load(app.m_strInstallFolder + "systemInfo.json");
+        installed.Load(*m_staged.stagedSystemInfo);
         if (IsUsableSystemInfo(installed) && app.m_systemInfo.root) {
             MergeObject(installed.root.get(), app.m_systemInfo.root.get());
         }
@@ -133,6 +140,10 @@ void CVarnelDlg::CompleteUpdate() {
     IProfileJson* system = app.m_systemInfo.GetRootMember("System");
     if (auto* object = dynamic_cast<IProfileJsonObject*>(system)) {
         StringMember(*object, "Version")->SetStringValue(m_strVersion);
+    }
+    if (!CommitUpdate(m_staged, {app.m_systemInfo, m_runInput.systemInfoPath}, *app.m_pFiles)) {
+        app.m_bKeepSystemInfoFile = true;
+        return;
     }
     AfxMessageBox(dialog_messages::kUpdateDone, MB_OK);
 }

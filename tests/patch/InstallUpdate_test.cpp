@@ -1,5 +1,5 @@
-// The update run on its own: handed its inputs and a progress sink, with no dialog and no
-// application object, on real files in a temporary folder.
+// The update run and its commit on their own: handed their inputs and a progress sink,
+// with no dialog and no application object, on real files in a temporary folder.
 #include "patch/ArchiveTestFiles.h"
 #include "patch/UpdateMessages.h"
 #include "patch/UpdateRun.h"
@@ -35,6 +35,20 @@ protected:
         input.archivePath = Utf8Of(m_root.Path() / "pkg" / "update.dat");
         input.installFolder = Utf8Of(game / "");
         input.uninstallListPath = Utf8Of(m_root.Path() / "pkg" / "list.json");
+        input.systemInfoPath = Utf8Of(game / "SystemInfo.json");
+        input.files = &NativeFileSystem();
+        WriteFileBytes(game / "SystemInfo.json", R"({"System":{"Version":"1.00"}})");
+    }
+
+    // Stages, then commits with the installed SystemInfo.json as it is.
+    bool InstallUpdate(const CUpdateRunInput& given, IUpdateProgress& seen) {
+        CStagedUpdate staged;
+        if (!StageUpdate(given, seen, staged)) {
+            return false;
+        }
+        CProfileJsonDocument systemInfo;
+        EXPECT_TRUE(systemInfo.Load(input.systemInfoPath));
+        return CommitUpdate(staged, {systemInfo, input.systemInfoPath}, NativeFileSystem());
     }
 
     std::vector<std::string> Messages() {
@@ -76,6 +90,8 @@ TEST_F(InstallUpdateTest, WritesEveryEntryReportsItsProgressAndSavesTheList) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{Prefix() + "one.txt", Prefix() + "three.txt"}));
     EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(FolderNames(game), (std::vector<std::string>{"SystemInfo.json", "one.txt", "three.txt"}))
+        << "nothing of the transaction is left";
 }
 
 TEST_F(InstallUpdateTest, FailuresShowOneMessageAndWriteNothing) {
@@ -110,7 +126,7 @@ TEST_F(InstallUpdateTest, FailuresShowOneMessageAndWriteNothing) {
         ASSERT_EQ(own.MessageBoxes().size(), 1u);
         EXPECT_EQ(Narrow(own.MessageBoxes()[0].text), c.message);
         EXPECT_TRUE(seen.events.empty());
-        EXPECT_FALSE(std::filesystem::exists(game / "a.txt"));
+        EXPECT_EQ(FolderNames(game), std::vector<std::string>{"SystemInfo.json"});
         EXPECT_EQ(ReadFileBytes(m_root.Path() / "pkg" / "list.json"), R"({"list":[]})");
     }
 }

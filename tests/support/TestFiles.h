@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 inline std::string Utf8Of(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
@@ -31,6 +34,35 @@ inline std::string ReadFileBytes(const std::filesystem::path& path) {
 }
 
 // UTF-16LE with a byte-order mark, as the package builder writes update.sc.
+// The names in a folder, sorted; empty when there is no such folder.
+inline std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(Utf8Of(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every file under a folder with its bytes, keyed by the path below the folder: the state
+// of a game's folder, to compare before and after.
+inline std::map<std::string, std::string> FolderState(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> state;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        const std::string name = Utf8Of(std::filesystem::relative(entry.path(), folder));
+        if (entry.is_symlink()) {
+            state[name] = "-> " + Utf8Of(std::filesystem::read_symlink(entry.path()));
+        } else if (entry.is_regular_file()) {
+            state[name] = ReadFileBytes(entry.path());
+        } else {
+            state[name] = "(folder or other)";
+        }
+    }
+    return state;
+}
+
 inline std::string Utf16LeWithBom(const std::wstring& text) {
     std::string bytes = "\xFF\xFE";
     for (wchar_t unit : text) {

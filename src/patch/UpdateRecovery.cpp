@@ -1,0 +1,46 @@
+#include "patch/UpdateRecovery.h"
+
+#include "patch/UpdateCommit.h"
+#include "patch/UpdateJournal.h"
+#include "patch/UpdateMessages.h"
+#include "text/MultiString.h"
+
+namespace {
+
+[[noreturn]] void Stop(const char* format, const CStringUTF8& path) {
+    CStringUTF8 name(path);
+    throw CMultiString(CStringUTF8(format, name.GetText()).GetText());
+}
+
+} // namespace
+
+RecoveryOutcome RecoverUpdate(const CStringUTF8& installFolder, CFileSystem& files) {
+    namespace msg = update_messages;
+    const CStringUTF8 journalPath = JournalPath(installFolder);
+    if (files.Inspect(journalPath) != FileKind::missing) {
+        const std::optional<CUpdateJournal> journal = ReadJournal(files, journalPath);
+        if (!journal) {
+            Stop(msg::kReadFailed, journalPath);
+        }
+        if (journal->committed) {
+            if (!FinishCommit(*journal, journalPath, files)) {
+                Stop(msg::kWriteFailed, journalPath);
+            }
+            return RecoveryOutcome::finished;
+        }
+        if (!UndoCommit(*journal, journalPath, files)) {
+            Stop(msg::kWriteFailed, journalPath);
+        }
+        return RecoveryOutcome::undone;
+    }
+    // A run that ended while staging wrote no journal: only its staging folder is left.
+    const CStringUTF8 staging = StagingFolderPath(installFolder);
+    const FileKind kind = files.Inspect(staging);
+    if (kind == FileKind::missing || kind == FileKind::redirect) {
+        return RecoveryOutcome::nothing;
+    }
+    if (!RemoveStagingFolder(staging, files)) {
+        Stop(msg::kWriteFailed, staging);
+    }
+    return RecoveryOutcome::undone;
+}
