@@ -180,8 +180,8 @@ void CCommit::MoveAll() {
 void CCommit::WriteCommitRecord() {
     try {
         CFile file;
-        if (!file.Open(m_journalPath, CFile::modeWrite | CFile::modeCreate |
-                                          CFile::modeNoTruncate | CFile::typeBinary)) {
+        if (!file.Open(m_journalPath, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate |
+                                          CFile::typeBinary)) {
             Undo(msg::kWriteFailed, m_journalPath);
         }
         file.Seek(0, CFile::end);
@@ -224,8 +224,7 @@ void AbandonUpdate(CStagedUpdate& update, CFileSystem& files) noexcept {
     update.staged = false;
 }
 
-bool UndoCommit(const CUpdateJournal& journal, const CStringUTF8& journalPath,
-                CFileSystem& files) {
+bool UndoCommit(const CUpdateJournal& journal, const CStringUTF8& journalPath, CFileSystem& files) {
     bool undone = true;
     for (auto move = journal.moves.rbegin(); move != journal.moves.rend(); ++move) {
         if (Exists(files, move->backup)) {
@@ -238,8 +237,7 @@ bool UndoCommit(const CUpdateJournal& journal, const CStringUTF8& journalPath,
                 undone = false;
                 continue;
             }
-        } else if (!move->existed && !Exists(files, move->staged) &&
-                   Exists(files, move->target)) {
+        } else if (!move->existed && !Exists(files, move->staged) && Exists(files, move->target)) {
             // Staging was complete before the journal was written: a staged file that is
             // gone was moved to its target.
             if (!files.RemoveFile(move->target)) {

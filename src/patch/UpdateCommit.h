@@ -45,8 +45,7 @@ void AbandonUpdate(CStagedUpdate& update, CFileSystem& files) noexcept;
 // The moves of a journal taken back in reverse order, so every target is as before, and
 // the staged files, backups, staging folder and journal removed. False when a file could
 // not be put back (the journal then stays for the next start). Safe to repeat.
-bool UndoCommit(const CUpdateJournal& journal, const CStringUTF8& journalPath,
-                CFileSystem& files);
+bool UndoCommit(const CUpdateJournal& journal, const CStringUTF8& journalPath, CFileSystem& files);
 // What is left after the commit point: backups, the staging folder and the journal.
 bool FinishCommit(const CUpdateJournal& journal, const CStringUTF8& journalPath,
                   CFileSystem& files);

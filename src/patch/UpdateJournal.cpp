@@ -62,9 +62,8 @@ std::optional<CUpdateJournal> ParseJournal(const std::string& text) {
             journal.stagingFolder = CStringUTF8(fields[1]);
         } else if (!ended && fields.size() == 5 && fields[0] == "move" &&
                    (fields[4] == "0" || fields[4] == "1")) {
-            journal.moves.push_back(
-                {CStringUTF8(fields[1]), CStringUTF8(fields[2]), CStringUTF8(fields[3]),
-                 fields[4] == "1"});
+            journal.moves.push_back({CStringUTF8(fields[1]), CStringUTF8(fields[2]),
+                                     CStringUTF8(fields[3]), fields[4] == "1"});
         } else if (!ended && line == "end") {
             ended = true;
         } else if (ended && line + "\n" == kJournalCommitRecord) {

@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 #include <exception>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,7 +49,8 @@ std::wstring TargetKey(const std::string& fileName) {
 }
 
 bool IsAbsolute(const std::string& path) {
-    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+    return (path.size() >= 2 && path[1] == ':') ||
+           (!path.empty() && (path[0] == '\\' || path[0] == '/'));
 }
 
 // A path as Windows compares it: one kind of separator, letter case folded.
@@ -228,8 +229,8 @@ void CUpdateRun::PlanMoves() {
                    !added) {
             m_staged.moves[found->second].staged = staged;
         } else {
-            m_staged.moves.push_back({staged, target, CStringUTF8(staging + "b" + std::to_string(i)),
-                                      false});
+            m_staged.moves.push_back(
+                {staged, target, CStringUTF8(staging + "b" + std::to_string(i)), false});
         }
         m_targets.push_back(std::move(target));
         m_stagedNames.push_back(std::move(staged));
@@ -259,7 +260,8 @@ void CUpdateRun::WaitForHeldFiles() {
     held.push_back(m_staged.uninstallListPath);
     held.push_back(m_input.systemInfoPath);
     for (size_t pause = 0;; ++pause) {
-        std::erase_if(held, [this](const CStringUTF8& path) { return !m_files.IsHeldByOther(path); });
+        std::erase_if(held,
+                      [this](const CStringUTF8& path) { return !m_files.IsHeldByOther(path); });
         if (held.empty()) {
             return;
         }

@@ -19,8 +19,8 @@ public:
     ~CVarnelDlg() override;
 
     // The worker's whole run (UpdateThreadProc calls it on the worker thread): the update
-    // run over m_runInput, staged into m_staged, shown in this dialog's controls. Clears m_bRunFailed as its
-    // very last action when everything succeeded. Returns 0.
+    // run over m_runInput, staged into m_staged, shown in this dialog's controls. Clears
+    // m_bRunFailed as its very last action when everything succeeded. Returns 0.
     unsigned RunUpdate();
 
     // Completion: brings the installed system information (target) up to date from the

@@ -90,7 +90,8 @@ TEST_F(InstallUpdateTest, WritesEveryEntryReportsItsProgressAndSavesTheList) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{Prefix() + "one.txt", Prefix() + "three.txt"}));
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(FolderNames(game), (std::vector<std::string>{"SystemInfo.json", "one.txt", "three.txt"}))
+    EXPECT_EQ(FolderNames(game),
+              (std::vector<std::string>{"SystemInfo.json", "one.txt", "three.txt"}))
         << "nothing of the transaction is left";
 }
 

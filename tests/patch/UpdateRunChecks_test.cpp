@@ -1,6 +1,6 @@
-// What the worker refuses before it writes: entry data outside update.dat, a short read,
-// names that are not plain files of the installation folder; and entries of one name
-// that each keep their own data.
+// What the worker refuses: entry data outside update.dat, a short read, names that are not
+// plain files of the installation folder (before anything is staged); and entries of one
+// name that each keep their own data.
 #include "support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +52,8 @@ TEST(UpdateRun, ShortReadStopsTheRunWithTheReadMessage) {
     scene.RunUpdate();
 
     EXPECT_EQ(scene.Messages(), std::vector<std::string>{"b.bin の読み込みに失敗しました。"});
-    EXPECT_TRUE(ReadFileBytes(scene.game / "a.bin") == first);
-    EXPECT_EQ(std::filesystem::file_size(scene.game / "b.bin"), 0x200000u)
-        << "the whole first chunk, and nothing of the short one";
+    EXPECT_EQ(FolderNames(scene.game), std::vector<std::string>{"SystemInfo.json"})
+        << "neither entry, nor anything staged, is left";
     EXPECT_EQ(scene.InstalledVersion(), "1.01");
 }
 #endif
@@ -109,18 +108,13 @@ TEST(UpdateRun, NamesThatAreNotPlainFilesAreRefusedBeforeCreation) {
         SCOPED_TRACE(c.rawName);
         CTestGame scene;
         scene.WriteArchive({{"ok.txt", "ok"}, {c.rawName, "data"}, {"later.txt", "later"}});
-        const auto before = std::distance(std::filesystem::directory_iterator(scene.game),
-                                          std::filesystem::directory_iterator());
+        const auto before = scene.Snapshot();
         scene.RunUpdate();
 
         EXPECT_EQ(scene.Messages(), std::vector<std::string>{scene.InstallPrefix() + c.installName +
                                                              " の作成に失敗しました。"});
-        EXPECT_EQ(ReadFileBytes(scene.game / "ok.txt"), "ok");
-        EXPECT_FALSE(std::filesystem::exists(scene.game / "later.txt"));
-        const auto after = std::distance(std::filesystem::directory_iterator(scene.game),
-                                         std::filesystem::directory_iterator());
-        EXPECT_EQ(after, before + 1) << "only ok.txt was created";
-        EXPECT_EQ(ReadFileBytes(scene.package / "list.json"), CTestGame::kUninstallList);
+        EXPECT_EQ(scene.Snapshot(), before) << "refused before anything is staged";
+        EXPECT_TRUE(scene.files.log.empty());
     }
 }
 

@@ -1,7 +1,6 @@
-// A run that fails: one message from the worker, the files written before it stay, the
-// uninstall list and the installed version stay as they were, and only the close button
-// is enabled afterwards.
-#include "patch/ReadOnlyFile.h"
+// A run that fails, wherever it fails: one message, the game's folder, the uninstall list
+// and SystemInfo.json exactly as before, and only the close button enabled afterwards.
+#include "support/RecordingFileSystem.h"
 #include "support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +11,13 @@ namespace {
 
 const std::string kNoList = "アンインストール情報の取得に失敗しました。";
 
-// The state every failed run leaves behind, whatever failed.
-void ExpectFailedRun(CTestGame& scene, const std::string& message) {
+// The state every failed run leaves behind, whatever failed: one message, the game's and
+// the package's folders byte for byte as before (SystemInfo.json is not even rewritten),
+// nothing of the transaction left, and only the close button enabled.
+void ExpectFailedRun(CTestGame& scene, const std::string& message,
+                     const std::map<std::string, std::string>& before) {
     EXPECT_EQ(scene.Messages(), std::vector<std::string>{message});
-    EXPECT_EQ(ReadFileBytes(scene.package / "list.json"), CTestGame::kUninstallList)
-        << "the list is saved only after a fully successful run";
-    EXPECT_EQ(scene.InstalledVersion(), "1.01");
+    EXPECT_EQ(scene.Snapshot(), before);
     EXPECT_FALSE(scene.updateEnabledAfter);
     EXPECT_TRUE(scene.closeEnabledAfter);
 }
@@ -30,57 +30,130 @@ std::vector<CTestEntry> FiveEntries() {
             {"e.txt", PatternBytes(50, 5)}};
 }
 
-void ExpectFirstTwoOnly(CTestGame& scene, const std::vector<CTestEntry>& entries) {
-    EXPECT_TRUE(ReadFileBytes(scene.game / "a.txt") == entries[0].data);
-    EXPECT_TRUE(ReadFileBytes(scene.game / "b.txt") == entries[1].data);
-    EXPECT_FALSE(std::filesystem::exists(scene.game / "d.txt"));
-    EXPECT_FALSE(std::filesystem::exists(scene.game / "e.txt"));
-}
-
-TEST(UpdateRun, CreateFailureInTheThirdOfFiveLeavesItUntouched) {
-    CTestGame scene;
-    const auto entries = FiveEntries();
-    scene.WriteArchive(entries);
-    WriteFileBytes(scene.game / "c.txt", "installed c");
-    {
-        CReadOnlyFile readOnly(scene.game / "c.txt");
-        if (!readOnly.Holds()) {
-            GTEST_SKIP() << "this system lets root write read-only files (Wine run as root); "
-                            "the Wine end-to-end test makes the file immutable instead";
-        }
-        scene.RunUpdate();
-    }
-    ExpectFailedRun(scene, scene.InstallPrefix() + "c.txt の作成に失敗しました。");
-    ExpectFirstTwoOnly(scene, entries);
-    EXPECT_EQ(ReadFileBytes(scene.game / "c.txt"), "installed c");
-    EXPECT_EQ(scene.fileText, scene.InstallPrefix() + "c.txt") << "the last path stays shown";
-}
-
+// Every way the run and its commit can fail, at every stage: each shows its message and
+// leaves the folders as they were, with the installed a.txt and c.txt untouched.
+TEST(UpdateRun, EveryFailureLeavesTheFoldersAsBefore) {
+    const auto prefix = [](CTestGame& s) { return s.InstallPrefix(); };
+    const struct {
+        const char* name;
+        std::function<void(CTestGame&, CRecordingFileSystem&)> arrange;
+        std::function<std::string(CTestGame&)> message;
+    } cases[] =
+    { {"offset zero in the third entry",
+       [](CTestGame& s, CRecordingFileSystem&) {
+           auto entries = FiveEntries();
+           entries[2].offset = 0u;
+           s.WriteArchive(entries);
+       },
+       [](CTestGame&) { return std::string("c.txt の読み込みに失敗しました。"); }},
+      {"a name that is not a plain file",
+       [](CTestGame& s, CRecordingFileSystem&) {
+           auto entries = FiveEntries();
+           entries[3].rawName = "CON";
+           s.WriteArchive(entries);
+       },
+       [=](CTestGame& s) { return prefix(s) + "CON の作成に失敗しました。"; }},
+      {"an entry named like the uninstall list",
+       [](CTestGame& s, CRecordingFileSystem&) {
+           WriteFileBytes(s.game / "SystemInfo.json",
+                          R"({"System":{"Version":"1.01","UnInstList":)" +
+                              JsonQuoted(Utf8Of(s.game / "List.json")) + "}}");
+           WriteFileBytes(s.game / "List.json", CTestGame::kUninstallList);
+           auto entries = FiveEntries();
+           entries[4].rawName = "LIST.JSON";
+           s.WriteArchive(entries);
+       },
+       [=](CTestGame& s) { return prefix(s) + "LIST.JSON の作成に失敗しました。"; }},
+      {"a read-only file to replace",
+       [](CTestGame& s, CRecordingFileSystem&) {
+           std::filesystem::permissions(s.game / "c.txt", std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::group_read);
+       },
+       [=](CTestGame& s) { return prefix(s) + "c.txt の作成に失敗しました。"; }},
+      {"a staged file that cannot be created",
+       [](CTestGame&, CRecordingFileSystem& files) {
+           files.failWhen = [](const std::string& line) { return line.ends_with("/e2"); };
+       },
+       [=](CTestGame& s) { return prefix(s) + "c.txt の作成に失敗しました。"; }},
 #if defined(__linux__)
-TEST(UpdateRun, WriteFailureInTheThirdOfFiveNamesItsPath) {
-    CTestGame scene;
-    const auto entries = FiveEntries();
-    scene.WriteArchive(entries);
-    std::filesystem::create_directories(scene.game);
-    std::filesystem::create_symlink("/dev/full", scene.game / "c.txt");
-    scene.RunUpdate();
-
-    ExpectFailedRun(scene, scene.InstallPrefix() + "c.txt の書き込みに失敗しました。");
-    ExpectFirstTwoOnly(scene, entries);
-    EXPECT_TRUE(std::filesystem::is_symlink(scene.game / "c.txt"));
-}
+      {"a full disk while staging",
+       [](CTestGame&, CRecordingFileSystem& files) { files.diskFullFor = "/e1"; },
+       [=](CTestGame& s) { return prefix(s) + "b.txt の書き込みに失敗しました。"; }},
 #endif
-
-TEST(UpdateRun, OffsetZeroIsAReadFailureEvenForAnEmptyEntry) {
-    for (const uint32_t size : {0u, 5u}) {
-        SCOPED_TRACE(size);
+      {"a staged file whose flush fails",
+       [](CTestGame&, CRecordingFileSystem& files) {
+           files.volumeFlush = false;
+           files.failWhen = [](const std::string& line) {
+               return line.starts_with("flush ") && line.ends_with("/e3");
+           };
+       },
+       [=](CTestGame& s) { return prefix(s) + "d.txt の書き込みに失敗しました。"; }},
+      {"not enough free space",
+       [](CTestGame&, CRecordingFileSystem& files) { files.freeBytes = 1536u * 1024; },
+       [](CTestGame&) {
+           return std::string("ディスクの空き容量が不足しています。\n必要な空き容量: 3.0 MB\n"
+                              "空き容量: 1.5 MB");
+       }},
+      {"a file held by another program",
+       [](CTestGame&, CRecordingFileSystem& files) {
+           files.held = {"/c.txt"};
+           files.holders = {L"Game Helper", L"ウイルス対策"};
+       },
+       [=](CTestGame& s) {
+           return prefix(s) + "c.txt は他のプログラムが使用中です。\nGame Helper、ウイルス対策 "
+                              "を終了してから再度実行してください。";
+       }},
+      {"a held file whose holder has no name",
+       [](CTestGame&, CRecordingFileSystem& files) { files.held = {"/a.txt"}; },
+       [=](CTestGame& s) {
+           return prefix(s) + "a.txt は他のプログラムが使用中です。\n使用中のプログラム "
+                              "を終了してから再度実行してください。";
+       }},
+      {"the journal cannot be written",
+       [](CTestGame&, CRecordingFileSystem& files) {
+           files.failWhen = [](const std::string& line) { return line.ends_with("/journal"); };
+       },
+       [=](CTestGame& s) { return prefix(s) + "VarnelUpdate.journal の書き込みに失敗しました。"; }},
+      {"the uninstall list's save at the commit",
+       [](CTestGame&, CRecordingFileSystem& files) {
+           files.failWhen = [](const std::string& line) {
+               return line.starts_with("flush ") && line.ends_with("list.json.VarnelUpdate-new");
+           };
+       },
+       [](CTestGame&) { return std::string("list.json の書き込みに失敗しました。"); }},
+      {"SystemInfo.json's save at the commit",
+       [](CTestGame&, CRecordingFileSystem& files) {
+           files.failWhen = [](const std::string& line) {
+               return line.starts_with("create ") && line.ends_with("staging/SystemInfo.json");
+           };
+       },
+       [=](CTestGame& s) { return prefix(s) + "SystemInfo.json の書き込みに失敗しました。"; }},
+      {"a move half way through the commit",
+       [](CTestGame&, CRecordingFileSystem& files) {
+           files.failWhen = [](const std::string& line) {
+               return line.starts_with("move ") && line.ends_with("/d.txt");
+           };
+       },
+       [=](CTestGame& s) { return prefix(s) + "d.txt の書き込みに失敗しました。"; }},
+      {"the commit record",
+       [](CTestGame&, CRecordingFileSystem& files) {
+           files.failWhen = [](const std::string& line) {
+               return line.starts_with("flush ") && line.ends_with("/VarnelUpdate.journal");
+           };
+       },
+       [=](CTestGame& s) { return prefix(s) + "VarnelUpdate.journal の書き込みに失敗しました。"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CTestGame scene;
-        scene.WriteArchive({{"a.txt", "aaa"}, {"b.txt", std::string(size, 'b'), 0u}});
+        CRecordingFileSystem& files = scene.files;
+        scene.WriteArchive(FiveEntries());
+        WriteFileBytes(scene.game / "a.txt", "installed a");
+        WriteFileBytes(scene.game / "c.txt", "installed c");
+        c.arrange(scene, files);
+        const auto before = scene.Snapshot();
         scene.RunUpdate();
-
-        ExpectFailedRun(scene, "b.txt の読み込みに失敗しました。");
-        EXPECT_EQ(ReadFileBytes(scene.game / "a.txt"), "aaa");
-        EXPECT_FALSE(std::filesystem::exists(scene.game / "b.txt"));
+        ExpectFailedRun(scene, c.message(scene), before);
     }
 }
 
@@ -126,6 +199,7 @@ TEST(UpdateRun, UninstallListProblemsStopBeforeAnythingIsWritten) {
         EXPECT_EQ(ReadFileBytes(scene.package / "list.json"), list);
         EXPECT_EQ(scene.InstalledVersion(), "1.01");
         EXPECT_TRUE(scene.closeEnabledAfter);
+        EXPECT_EQ(FolderNames(scene.game), std::vector<std::string>{"SystemInfo.json"});
     }
 }
 
@@ -150,8 +224,9 @@ TEST(UpdateRun, ArchiveProblemsShowTheirMessage) {
         SCOPED_TRACE(c.name);
         CTestGame scene;
         c.arrange(scene);
+        const auto before = scene.Snapshot();
         scene.RunUpdate();
-        ExpectFailedRun(scene, c.message);
+        ExpectFailedRun(scene, c.message, before);
     }
 }
 

@@ -4,12 +4,12 @@
 // text would be taken in the system's ANSI code page on Windows.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>

@@ -7,6 +7,7 @@
 #include "app/VarnelApp.h"
 #include "patch/ArchiveTestFiles.h"
 #include "support/DispatchingPlatform.h"
+#include "support/RecordingFileSystem.h"
 #include "support/ScratchFolder.h"
 #include "text/Conversion.h"
 
@@ -35,6 +36,7 @@ public:
         WriteFileBytes(game / "SystemInfo.json", kInstalledSystemInfo);
         WriteFileBytes(package / "list.json", kUninstallList);
         WriteArchive({});
+        app.m_pFiles = &files;
     }
     ~CTestGame() { std::filesystem::current_path(m_savedDirectory); }
     CTestGame(const CTestGame&) = delete;
@@ -81,6 +83,17 @@ public:
         }
         return picked;
     }
+    // Every file of the game's and the package's folders with its bytes.
+    std::map<std::string, std::string> Snapshot() {
+        std::map<std::string, std::string> state;
+        for (const auto& [name, bytes] : FolderState(game)) {
+            state["game/" + name] = bytes;
+        }
+        for (const auto& [name, bytes] : FolderState(package)) {
+            state["pkg/" + name] = bytes;
+        }
+        return state;
+    }
     std::string InstalledVersion() {
         CProfileJsonDocument saved;
         if (!saved.Load(Utf8Of(game / "SystemInfo.json"))) {
@@ -112,6 +125,8 @@ public:
     std::wstring mutexName;
     std::wstring title = L"Varnel ゲーム";
     CDispatchingPlatform platform;
+    // The run's file operations, recorded; tests add faults.
+    CRecordingFileSystem files;
     bool updateEnabledAfter = true;
     bool closeEnabledAfter = false;
     std::string fileText;

@@ -134,14 +134,8 @@ TEST(UpdateCompletion, FailedRunClosesWithSystemInfoAsLoaded) {
     scene.RunUpdate();
 
     EXPECT_EQ(scene.Messages(), std::vector<std::string>{"b.txt の読み込みに失敗しました。"});
-    EXPECT_EQ(ReadFileBytes(scene.game / "SystemInfo.json"),
-              "{\n"
-              "    \"System\": {\n"
-              "        \"Version\": \"1.01\",\n"
-              "        \"UnInstList\": \"list.json\"\n"
-              "    },\n"
-              "    \"Old\": true\n"
-              "}");
+    EXPECT_EQ(ReadFileBytes(scene.game / "SystemInfo.json"), CTestGame::kInstalledSystemInfo)
+        << "a failed update leaves the file as it was, not even rewritten";
 }
 
 } // namespace
