@@ -180,11 +180,9 @@ void CCommit::MoveAll() {
 void CCommit::WriteCommitRecord() {
     try {
         CFile file;
-        if (!file.Open(m_journalPath, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate |
-                                          CFile::typeBinary)) {
+        if (!m_files.OpenForAppending(file, m_journalPath)) {
             Undo(msg::kWriteFailed, m_journalPath);
         }
-        file.Seek(0, CFile::end);
         const std::string record = kJournalCommitRecord;
         file.Write(record.data(), static_cast<uint32_t>(record.size()));
         m_files.FlushFile(file);

@@ -30,6 +30,8 @@ public:
     // Creates `path`, which must not exist (not even as a link), and opens it for writing.
     virtual bool CreateNewFile(CFile& file, const CStringUTF8& path,
                                CFileException* error = nullptr);
+    // Opens an existing file for writing at its end.
+    virtual bool OpenForAppending(CFile& file, const CStringUTF8& path);
     // Pushes the file's written data to the disk; throws CFileException.
     virtual void FlushFile(CFile& file);
     // Closes the file; throws CFileException when a delayed write failed.

@@ -16,7 +16,7 @@
 
 class CRecordingFileSystem : public CFileSystem {
 public:
-    // One line per operation: "create P", "flush P", "close P", "volume", "folder P",
+    // One line per operation: "create P", "append P", "flush P", "close P", "volume", "folder P",
     // "move A B", "remove P", "mkdir P", "rmdir P"; paths with forward slashes.
     std::vector<std::string> log;
     // Asked before each operation with its line; true makes it fail as the system would.
@@ -49,6 +49,9 @@ public:
             return file.Open("/dev/full", CFile::modeWrite, error);
         }
         return CFileSystem::CreateNewFile(file, path, error);
+    }
+    bool OpenForAppending(CFile& file, const CStringUTF8& path) override {
+        return Allow("append " + Slashed(path)) && CFileSystem::OpenForAppending(file, path);
     }
     void FlushFile(CFile& file) override {
         if (!Allow("flush " + Slashed(file.GetFilePath()))) {

@@ -63,6 +63,12 @@ public:
         AfxWinMain(app);
     }
 
+    // Starts and closes the dialog at once: a start that only recovers and saves.
+    void StartAndClose() {
+        platform.dialogScript = {[](CScriptedDialog& d) { d.Press(IDCANCEL); }};
+        AfxWinMain(app);
+    }
+
     // The installation folder as start-up finds it, with its separator: the updater
     // names the files it writes as this followed by the file name.
     std::string InstallPrefix() const { return Utf8Of(game / ""); }
