@@ -158,6 +158,19 @@ TEST(Startup, EveryFailureShowsExactlyOneMessage) {
              s.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=" + s.mutexName + L"\r\nTITLE=Another\r\n");
          },
          msg::kNotInstalled, true},
+        // The platform reads a value that is missing, too long or not text as empty.
+        {"UninstallString missing",
+         [](CStartupGame& s) {
+             s.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=" + s.mutexName + L"\r\nTITLE=Other\r\n");
+             s.platform.SetMachineString(kUninstallKey + std::wstring(L"Other"), L"DisplayName",
+                                         L"Other");
+         },
+         msg::kNotInstalled, true},
+        {"UninstallString empty", [](CStartupGame& s) { s.Register(s.title, L""); },
+         msg::kNotInstalled, true},
+        {"UninstallString without a folder",
+         [](CStartupGame& s) { s.Register(s.title, L"\"unins000.exe\" /SILENT"); },
+         msg::kNotInstalled, true},
         {"SystemInfo.json missing",
          [](CStartupGame& s) { std::filesystem::remove(s.SystemInfoFile()); },
          msg::kSystemInfoMissing, true},

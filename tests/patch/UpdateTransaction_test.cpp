@@ -19,7 +19,8 @@
 namespace {
 
 const std::string kDone = "アップデートが完了しました。";
-const std::string kUndone = "前回のアップデートが中断されたため、アップデート前の状態に戻しました。";
+const std::string kUndone =
+    "前回のアップデートが中断されたため、アップデート前の状態に戻しました。";
 const std::string kAlreadyInstalled = "既にこのバージョンはインストールされています。";
 const std::string kFinished = "前回のアップデートが途中で終了したため、残りの処理を完了しました。";
 
@@ -170,9 +171,8 @@ TEST(UpdateTransaction, NothingIsMovedOrCommittedBeforeItsDataIsFlushed) {
         for (const std::string& folder : {game, game + "VarnelUpdate.staging", std::string(".")}) {
             SCOPED_TRACE(folder);
             const std::vector<size_t>& flushes = folderFlushed[folder];
-            EXPECT_TRUE(std::any_of(flushes.begin(), flushes.end(), [&](size_t at) {
-                return at > lastMove && at < commitRecord;
-            }));
+            EXPECT_TRUE(std::any_of(flushes.begin(), flushes.end(),
+                                    [&](size_t at) { return at > lastMove && at < commitRecord; }));
         }
     }
 }
@@ -225,8 +225,9 @@ TEST(UpdateTransaction, APlantedStagingFolderIsNotUsed) {
     scene.WriteArchive({{"a.txt", "new a"}});
     scene.RunUpdate();
 
-    EXPECT_EQ(scene.Messages(), std::vector<std::string>{scene.InstallPrefix() +
-                                                         "VarnelUpdate.staging の作成に失敗しました。"});
+    EXPECT_EQ(scene.Messages(),
+              std::vector<std::string>{scene.InstallPrefix() +
+                                       "VarnelUpdate.staging の作成に失敗しました。"});
     EXPECT_TRUE(std::filesystem::is_empty(scene.root.Path() / "elsewhere"));
     EXPECT_TRUE(std::filesystem::is_symlink(scene.game / "VarnelUpdate.staging"));
     EXPECT_FALSE(std::filesystem::exists(scene.game / "a.txt"));
