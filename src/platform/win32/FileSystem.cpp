@@ -126,11 +126,13 @@ std::optional<uint64_t> CFileSystem::FreeBytes(const CStringUTF8& folder) {
     return available.QuadPart;
 }
 
-// The access the commit needs: moving the file away. A program that opened it without
-// sharing deletion keeps that from happening.
+// The access the commit needs: moving the file away, as MoveFileExW opens it. Only a
+// program that opened the file without sharing deletion keeps that from happening; one
+// that shares it (a scanner, say) does not.
 bool CFileSystem::IsHeldByOther(const CStringUTF8& path) {
-    HANDLE file = CreateFileW(Wide(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file = CreateFileW(Wide(path).c_str(), DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return GetLastError() == ERROR_SHARING_VIOLATION;
     }
