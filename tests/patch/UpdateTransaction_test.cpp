@@ -34,6 +34,7 @@ void ArrangeUpdate(CTestGame& scene) {
                         {"systemInfo.json", R"({"System":{"Version":"9.99"},"New":1})"}});
 }
 
+#if !defined(_WIN32)
 // The folders with SystemInfo.json taken by its values (a start rewrites it in its own
 // layout) and the scene's own folder named alike in every scene.
 std::map<std::string, std::string> State(CTestGame& scene) {
@@ -56,7 +57,6 @@ std::map<std::string, std::string> State(CTestGame& scene) {
     return state;
 }
 
-#if !defined(_WIN32)
 TEST(UpdateTransaction, ForcedEndAtAnyOperationLeavesTheOldOrTheNewGame) {
     std::map<std::string, std::string> oldState;
     std::map<std::string, std::string> newState;
