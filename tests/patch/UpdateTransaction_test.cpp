@@ -234,6 +234,23 @@ TEST(UpdateTransaction, APlantedStagingFolderIsNotUsed) {
 }
 #endif
 
+// A journal that cannot be read whole is never guessed at: the start stops with the
+// read-failure message and leaves the journal and the staging folder (which holds the
+// backups) for a later start or for support.
+TEST(UpdateTransaction, AStartWithAnUnreadableJournalChangesNothing) {
+    CTestGame scene;
+    std::filesystem::create_directory(scene.game / "VarnelUpdate.staging");
+    WriteFileBytes(scene.game / "VarnelUpdate.staging" / "b0", "old a");
+    WriteFileBytes(scene.game / "VarnelUpdate.journal", "VarnelUpdate journal 1\nmove\t");
+    const auto before = scene.Snapshot();
+    scene.StartAndClose();
+
+    EXPECT_EQ(scene.Messages(),
+              std::vector<std::string>{scene.InstallPrefix() +
+                                       "VarnelUpdate.journal の読み込みに失敗しました。"});
+    EXPECT_EQ(scene.Snapshot(), before);
+}
+
 TEST(UpdateJournal, IsReadBackOnlyWhenWhole) {
     CUpdateJournal journal;
     journal.stagingFolder = "C:\\Game\\VarnelUpdate.staging";
