@@ -79,8 +79,8 @@ uint64_t Clusters(uint64_t bytes) {
     return (bytes + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
 }
 
-// One run, from the uninstall list to the last staged entry. The members are destroyed in
-// the reverse order of their declaration: the buffer, then the list, then the archive.
+// One run, from the uninstall list to the last staged entry. The uninstall list it loads and
+// the moves it plans go to the caller's CStagedUpdate, for the commit.
 class CUpdateRun {
 public:
     CUpdateRun(const CUpdateRunInput& input, IUpdateProgress& progress, CStagedUpdate& staged)
