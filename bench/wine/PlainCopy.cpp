@@ -1,7 +1,10 @@
 // The anchor for the updater's speed under Wine: one file copied with nothing but
-// CreateFileW, ReadFile and WriteFile, in 2 MiB chunks as the updater copies.
+// CreateFileW, ReadFile and WriteFile, in 2 MiB chunks as the updater copies, then put on
+// the disk with FlushFileBuffers before it is closed (the updater's run flushes what it
+// wrote before it counts as done).
 //
-// Usage: varnel_plain_copy <source> <destination>; prints "seconds <t>" for the copy.
+// Usage: varnel_plain_copy <source> <destination>; prints "seconds <t>" for the copy and
+// its flush.
 #include <windows.h>
 
 #include <cstdio>
@@ -57,6 +60,10 @@ int wmain(int argc, wchar_t** argv) {
             std::printf("write failed\n");
             return 1;
         }
+    }
+    if (!::FlushFileBuffers(target)) {
+        std::printf("flush failed\n");
+        return 1;
     }
     ::CloseHandle(target);
     ::CloseHandle(source);
