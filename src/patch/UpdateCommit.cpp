@@ -259,7 +259,9 @@ bool FinishCommit(const CUpdateJournal& journal, const CStringUTF8& journalPath,
                   CFileSystem& files) {
     bool finished = true;
     for (const CCommitMove& move : journal.moves) {
-        if (Exists(files, move.backup) && !files.RemoveFile(move.backup)) {
+        // Only a target that existed has a backup; asking about the others would cost a
+        // look-up per new file.
+        if (move.existed && Exists(files, move.backup) && !files.RemoveFile(move.backup)) {
             finished = false;
         }
     }

@@ -378,9 +378,23 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
 
 // Many small files cost one flush each when flushed one by one; the volume's flush writes
 // them all in one go (see UpdateCommit.cpp for the order this is part of).
+// Should the volume's flush fail after all, each staged file is opened again and flushed.
 void CUpdateRun::FlushStagedData() {
-    if (m_flushVolume && !m_files.FlushVolume(m_input.installFolder)) {
-        Stop(CStringUTF8(msg::kWriteFailed, m_staged.stagingFolder.GetText()));
+    if (!m_flushVolume || m_files.FlushVolume(m_input.installFolder)) {
+        return;
+    }
+    for (size_t i = 0; i < m_stagedNames.size(); ++i) {
+        CFile staged;
+        try {
+            if (!staged.Open(m_stagedNames[i], CFile::modeWrite | CFile::modeNoTruncate |
+                                                   CFile::modeCreate | CFile::typeBinary)) {
+                Stop(CStringUTF8(msg::kWriteFailed, m_targets[i].GetText()));
+            }
+            m_files.FlushFile(staged);
+            m_files.CloseFile(staged);
+        } catch (const CFileException&) {
+            Stop(CStringUTF8(msg::kWriteFailed, m_targets[i].GetText()));
+        }
     }
 }
 

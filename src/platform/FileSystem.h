@@ -38,6 +38,7 @@ public:
     virtual void CloseFile(CFile& file);
     // Pushes every file written on the volume that holds `folder` to the disk at once. False
     // where the system offers no such flush to this process; each file is flushed instead.
+    // CanFlushVolume may flush the volume to find out.
     virtual bool CanFlushVolume(const CStringUTF8& folder);
     virtual bool FlushVolume(const CStringUTF8& folder);
     // Makes the names created, moved or removed in `folder` last (the folder's own entry

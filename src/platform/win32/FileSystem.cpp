@@ -37,13 +37,10 @@ HANDLE OpenVolume(const CStringUTF8& folder) {
 
 } // namespace
 
+// Asked by flushing once: some volumes open but refuse the flush (Wine's drive C: says
+// ERROR_INVALID_FUNCTION), and what is dirty now would go with the first flush anyway.
 bool CFileSystem::CanFlushVolume(const CStringUTF8& folder) {
-    HANDLE volume = OpenVolume(folder);
-    if (volume == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    CloseHandle(volume);
-    return true;
+    return FlushVolume(folder);
 }
 
 bool CFileSystem::FlushVolume(const CStringUTF8& folder) {
