@@ -123,11 +123,17 @@ TEST(UpdateTransaction, ForcedEndAtAnyOperationLeavesTheOldOrTheNewGame) {
 // every move is: a power cut then finds either the old files with their journal, or the
 // new ones whole.
 TEST(UpdateTransaction, NothingIsMovedOrCommittedBeforeItsDataIsFlushed) {
-    for (const bool volumeFlush : {true, false}) {
-        SCOPED_TRACE(volumeFlush ? "the volume flushed at once" : "each file flushed");
+    enum class Flush { volume, eachFile, volumeRefused };
+    for (const Flush flush : {Flush::volume, Flush::eachFile, Flush::volumeRefused}) {
+        SCOPED_TRACE(flush == Flush::volume     ? "the volume flushed at once"
+                     : flush == Flush::eachFile ? "each file flushed"
+                                                : "the volume's flush refused at the end");
         CTestGame scene;
         ArrangeUpdate(scene);
-        scene.files.volumeFlush = volumeFlush;
+        scene.files.volumeFlush = flush != Flush::eachFile;
+        if (flush == Flush::volumeRefused) {
+            scene.files.failWhen = [](const std::string& line) { return line == "volume"; };
+        }
         scene.RunUpdate();
         ASSERT_EQ(scene.Messages(), std::vector<std::string>{kDone});
 
@@ -157,7 +163,8 @@ TEST(UpdateTransaction, NothingIsMovedOrCommittedBeforeItsDataIsFlushed) {
                 if (created.count(from)) {
                     const size_t written = created[from];
                     const bool fileFlushed = flushed.count(from) && flushed[from] > written;
-                    const bool volumeFlushed = lastVolumeFlush > written;
+                    const bool volumeFlushed =
+                        lastVolumeFlush > written && flush != Flush::volumeRefused;
                     EXPECT_TRUE(fileFlushed || volumeFlushed) << line;
                 }
                 lastMove = i + 1;
