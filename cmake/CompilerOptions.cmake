@@ -23,6 +23,9 @@ if(VARNEL_SANITIZE)
   target_compile_options(varnel_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(varnel_options INTERFACE -fsanitize=address,undefined)
+  # One check in one RapidJSON function that only clang reports; see the list.
+  target_compile_options(varnel_options INTERFACE
+    $<$<COMPILE_LANG_AND_ID:CXX,Clang>:-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/ubsan-ignorelist.txt>)
 endif()
 if(VARNEL_TSAN)
   target_compile_options(varnel_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)

@@ -12,7 +12,8 @@ namespace {
 
 using rapidjson::SizeType;
 
-// Passes every event to the document, except that a number arrives as its text.
+// Passes every event to the document, except that a number arrives as its text, and
+// stops the parse at an object or array one level beyond kJsonDepthLimit.
 class ExactNumberHandler {
 public:
     explicit ExactNumberHandler(rapidjson::Document& dom) : m_dom(dom) {}
@@ -25,11 +26,17 @@ public:
     bool Uint64(uint64_t u) { return m_dom.Uint64(u); }
     bool Double(double d) { return m_dom.Double(d); }
     bool String(const char* s, SizeType length, bool copy) { return m_dom.String(s, length, copy); }
-    bool StartObject() { return m_dom.StartObject(); }
+    bool StartObject() { return Enter() && m_dom.StartObject(); }
     bool Key(const char* s, SizeType length, bool copy) { return m_dom.Key(s, length, copy); }
-    bool EndObject(SizeType count) { return m_dom.EndObject(count); }
-    bool StartArray() { return m_dom.StartArray(); }
-    bool EndArray(SizeType count) { return m_dom.EndArray(count); }
+    bool EndObject(SizeType count) {
+        --m_depth;
+        return m_dom.EndObject(count);
+    }
+    bool StartArray() { return Enter() && m_dom.StartArray(); }
+    bool EndArray(SizeType count) {
+        --m_depth;
+        return m_dom.EndArray(count);
+    }
 
     // The reader has checked the grammar: -?digits(.digits)?([eE][+-]?digits)?, and the
     // copy it passes ends in a NUL.
@@ -65,7 +72,10 @@ public:
     }
 
 private:
+    bool Enter() { return ++m_depth <= kJsonDepthLimit; }
+
     rapidjson::Document& m_dom;
+    int m_depth = 0;
 };
 
 class TextParse {
@@ -76,7 +86,9 @@ public:
         rapidjson::Reader reader;
         rapidjson::StringStream stream(m_text);
         ExactNumberHandler handler(dom);
-        m_result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
+        constexpr unsigned kFlags =
+            rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag;
+        m_result = reader.Parse<kFlags>(stream, handler);
         return !m_result.IsError();
     }
 

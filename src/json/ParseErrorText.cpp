@@ -1,5 +1,7 @@
 #include "json/ParseErrorText.h"
 
+#include "json/JsonParse.h"
+
 const char* ParseErrorName(rapidjson::ParseErrorCode code) {
     switch (code) {
     case rapidjson::kParseErrorNone:
@@ -46,5 +48,8 @@ CStringUTF8 ParseErrorText(rapidjson::ParseErrorCode code, size_t offset) {
     CStringUTF8 text;
     text.Format("JSON 構文エラー\ncode:%s\noffset:%d", ParseErrorName(code),
                 static_cast<int>(offset));
+    if (code == rapidjson::kParseErrorTermination) {
+        text += CStringUTF8("\ndepth:more than %d levels", kJsonDepthLimit).GetData();
+    }
     return text;
 }

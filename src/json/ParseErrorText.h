@@ -14,5 +14,6 @@
 const char* ParseErrorName(rapidjson::ParseErrorCode code);
 
 // "JSON 構文エラー\ncode:<name>\noffset:<offset>", the offset in bytes from the start of
-// the parsed text.
+// the parsed text. A parse stopped by the depth limit (ParseErrorTermination, see
+// JsonParse.h) says so on a fourth line, "depth:more than 64 levels".
 CStringUTF8 ParseErrorText(rapidjson::ParseErrorCode code, size_t offset);

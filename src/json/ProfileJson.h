@@ -12,6 +12,11 @@
 // A tree lives inside its CProfileJsonDocument, and its nodes in the document's pool: a node
 // is made in the pool it is given, and an object or array makes its children in its own.
 //
+// Building, writing, merging and destroying a tree recurse once per level. A parsed tree is
+// at most kJsonDepthLimit levels deep (JsonParse.h), and the program adds only a fixed
+// level or two below a node it found, so these walks rely on that bound instead of keeping
+// their own stack.
+//
 // A node built from a parsed value reads its name, and its text until a setter replaces it,
 // from that value instead of keeping a copy: the parsed document lives exactly as long as
 // the tree, and a list of 100,000 records would otherwise hold every name and text twice.

@@ -34,8 +34,8 @@ public:
 
     // Reads and parses the file (a leading UTF-8 byte-order mark is skipped, the text
     // ends at the first zero byte). False when the file cannot be opened or read; the
-    // document is then unchanged. True otherwise, also when the text does not parse:
-    // `error` says that.
+    // document is then unchanged. True otherwise, also when the text does not parse or
+    // nests deeper than kJsonDepthLimit (JsonParse.h): `error` says that.
     bool Load(CStringUTF8 path);
     // Writes the tree to the file through a temporary file in the same folder, so the
     // file is either replaced whole or left byte for byte as it was. False when that

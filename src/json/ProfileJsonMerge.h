@@ -5,6 +5,11 @@
 // objects are merged member by member, arrays are replaced whole, and members that only
 // the target has stay where they are with their values. A member whose kind changes moves
 // to the end of its object; new members are appended in the source's order.
+//
+// The merge recurses once per level of the source. Merged at the same place (root into
+// root, as after an update), the result is no deeper than the deeper of the two trees: a
+// member keeps the target's subtree or takes a copy of the source's. So two trees within
+// the parse's depth limit merge into one within it.
 #pragma once
 
 #include "text/StringUTF8.h"

@@ -1,7 +1,10 @@
 #include "json/WholeFile.h"
 
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <limits>
+#include <string>
 
 bool ReadWholeFile(CFile& file, CStringUTF8 path, std::vector<char>& bytes) {
     try {
@@ -36,14 +39,40 @@ void CloseAndRemove(CFile& file, CStringUTF8 path) {
     RemoveFile(path);
 }
 
+// Names tried for the temporary: "<file>.saving", then "<file>.saving1" and so on.
+constexpr int kTemporaryNames = 8;
+
+// Creates the temporary under the first of its names that is free. A name that is taken
+// (a temporary left by a save that was cut short, or a link planted to send our bytes
+// elsewhere) is neither opened nor removed: it is not known to be ours. When the name was
+// free and the file still could not be made, the folder itself refuses, and every other
+// name would fail alike.
+bool CreateTemporary(CFile& file, const CStringUTF8& path, CStringUTF8& temporaryPath) {
+    for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
+        temporaryPath = path + ".saving";
+        if (attempt > 0) {
+            temporaryPath += std::to_string(attempt).c_str();
+        }
+        if (file.Open(temporaryPath, CFile::modeCreateNew | CFile::modeWrite | CFile::typeBinary)) {
+            return true;
+        }
+        if (NativeFileSystem().Inspect(temporaryPath) == FileKind::missing) {
+            return false;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool WriteFileAtomically(CFile& file, CStringUTF8 path, const std::function<void(CFile&)>& write) {
-    CStringUTF8 temporaryPath = path + ".saving";
+    // Outside the try: until the temporary exists, the name at hand may be someone else's,
+    // and nothing may remove it.
+    CStringUTF8 temporaryPath;
+    if (!CreateTemporary(file, path, temporaryPath)) {
+        return false;
+    }
     try {
-        if (!file.Open(temporaryPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-            return false;
-        }
         write(file);
         file.Flush();
         file.Close();

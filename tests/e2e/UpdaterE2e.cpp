@@ -41,6 +41,12 @@ const char kSavedSystemInfo[] = "{\n"
 
 int g_failures = 0;
 
+// A SystemInfo.json whose System nests `levels` arrays deep in all.
+std::string DeeplyNestedSystemInfo(int levels) {
+    return "{\"System\":" + std::string(static_cast<size_t>(levels - 1), '[') + "1" +
+           std::string(static_cast<size_t>(levels - 1), ']') + "}";
+}
+
 std::string Utf8(const std::wstring& wide) {
     const int size =
         ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -291,6 +297,11 @@ int wmain(int argc, wchar_t** argv) {
     scene.Register(noFileTitle, scene.Game(L"game-empty", nullptr) + L"\\unins000.exe");
     const std::wstring damagedTitle = L"Varnel E2E damaged " + scene.Tag();
     scene.Register(damagedTitle, scene.Game(L"game-damaged", "{\"System\":") + L"\\unins000.exe");
+    // Far deeper than any parser's recursion could go on a thread's stack.
+    const std::wstring deepTitle = L"Varnel E2E deep " + scene.Tag();
+    const std::string deepSystemInfo = DeeplyNestedSystemInfo(100000);
+    const std::wstring deepGame = scene.Game(L"game-deep", deepSystemInfo.c_str());
+    scene.Register(deepTitle, deepGame + L"\\unins000.exe");
 
     CRun run{scene, title, game};
     NoUpdateSc(run);
@@ -299,6 +310,10 @@ int wmain(int argc, wchar_t** argv) {
                  L"Varnel E2E nobody " + scene.Tag(), kNotInstalled);
     FailsAtStart(run, "SystemInfo.json missing", L"no-file", noFileTitle, kSystemInfoMissing);
     FailsAtStart(run, "SystemInfo.json damaged", L"damaged", damagedTitle, kSystemInfoDamaged);
+    FailsAtStart(run, "SystemInfo.json nested 100,000 deep", L"deep", deepTitle,
+                 kSystemInfoDamaged);
+    Check(ReadFileBytes(deepGame + L"\\SystemInfo.json") == deepSystemInfo,
+          "the deep SystemInfo.json is left as it was");
     NormalStartAndSecondCopy(run);
 
     std::printf(g_failures == 0 ? "updater e2e: all passed\n" : "updater e2e: %d failed\n",

@@ -2,6 +2,7 @@
 // was whenever the save fails.
 #include "JsonTestSupport.h"
 
+#include "platform/FileSystem.h"
 #include "json/WholeFile.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -132,6 +136,97 @@ TEST_F(SaveFile, OverAFolderIsFalseAndLeavesNoTemporary) {
     EXPECT_EQ(ReadFileBytes(target / "inside.txt"), kOldBytes);
     EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"SystemInfo.json"});
 }
+
+// Names already taken where the save puts its temporary: a file left by a save that was cut
+// short, or a link planted to have the save write elsewhere. The save takes the next free
+// name, writes nothing through a link and leaves what it found as it found it.
+enum class Planted { staleFile, linkToOutside };
+
+struct PlantedName {
+    const char* suffix;
+    Planted what;
+};
+
+struct PlantedCase {
+    const char* name;
+    std::vector<PlantedName> names;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A symbolic link at `link` to the file `target`; false, with the reason, where none can
+// be made (mingw's std::filesystem has no links, Windows may refuse them to a plain user,
+// and Wine 8 reports success without making one).
+bool MakeFileLink(const fs::path& target, const fs::path& link, std::string& why) {
+#ifdef _WIN32
+    if (!::CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        why = "CreateSymbolicLinkW failed with error " + std::to_string(::GetLastError());
+        return false;
+    }
+#else
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    if (error) {
+        why = error.message();
+        return false;
+    }
+#endif
+    if (NativeFileSystem().Inspect(CStringUTF8(Utf8Of(link))) != FileKind::redirect) {
+        why = "the link was reported made, but there is none";
+        return false;
+    }
+    return true;
+}
+
+class SaveOverPlantedTemporary : public SaveFile,
+                                 public testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(SaveOverPlantedTemporary, IsNotFollowedNorStopsTheSave) {
+    CScratchFolder outsideFolder;
+    const fs::path outside = outsideFolder.Path() / "outside.txt";
+    WriteFileBytes(outside, kOldBytes);
+    const fs::path target = m_folder.Path() / "SystemInfo.json";
+    WriteFileBytes(target, kOldBytes);
+
+    std::vector<std::string> expectedEntries{"SystemInfo.json"};
+    for (const PlantedName& planted : GetParam().names) {
+        const fs::path name = m_folder.Path() / ("SystemInfo.json" + std::string(planted.suffix));
+        if (planted.what == Planted::staleFile) {
+            WriteFileBytes(name, "stale");
+        } else if (std::string why; !MakeFileLink(outside, name, why)) {
+            GTEST_SKIP() << "no symbolic link can be made here: " << why;
+        }
+        expectedEntries.push_back(Utf8Of(name.filename()));
+    }
+    std::sort(expectedEntries.begin(), expectedEntries.end());
+
+    ASSERT_TRUE(m_document.Save(PathOf(target)));
+    EXPECT_EQ(ReadFileBytes(target), WrittenText(*m_document.root));
+    EXPECT_EQ(ReadFileBytes(outside), kOldBytes);
+    EXPECT_EQ(FolderEntries(outsideFolder.Path()), std::vector<std::string>{"outside.txt"});
+    // What was planted is still there, unchanged; nothing else is.
+    EXPECT_EQ(FolderEntries(m_folder.Path()), expectedEntries);
+    for (const PlantedName& planted : GetParam().names) {
+        const fs::path name = m_folder.Path() / ("SystemInfo.json" + std::string(planted.suffix));
+        if (planted.what == Planted::staleFile) {
+            EXPECT_EQ(ReadFileBytes(name), "stale");
+        } else {
+            EXPECT_EQ(NativeFileSystem().Inspect(PathOf(name)), FileKind::redirect);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveOverPlantedTemporary,
+    testing::Values(PlantedCase{"StaleFile", {{".saving", Planted::staleFile}}},
+                    PlantedCase{"LinkToOutside", {{".saving", Planted::linkToOutside}}},
+                    PlantedCase{
+                        "StaleFileThenLink",
+                        {{".saving", Planted::staleFile}, {".saving1", Planted::linkToOutside}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Makes a file or folder unchangeable for the test's lifetime, the way the system at hand
 // allows. Windows refuses to replace or delete a file that is open without delete sharing.
