@@ -168,9 +168,13 @@ void SuccessfulUpdate(CUpdateScene& scene, const CHostRequests& host) {
           "閉じる enabled after the run");
     Check(!IsItemEnabled(dialog, IDOK), "更新 stays disabled");
 
+    // The package's systemInfo.json is merged into SystemInfo.json (checked below), not
+    // installed as it is.
     for (const CSourceFile& file : files) {
-        Check(ReadFileBytes(game + BaseName(file.path)) == file.bytes,
-              Utf8(BaseName(file.path)) + " installed byte for byte");
+        if (file.path != L"systemInfo.json") {
+            Check(ReadFileBytes(game + BaseName(file.path)) == file.bytes,
+                  Utf8(BaseName(file.path)) + " installed byte for byte");
+        }
     }
     const std::vector<std::string> names = ListedNames(list);
     Check(names.size() == files.size() + 1, "one record per file added to the uninstall list");
@@ -258,23 +262,19 @@ void FailingUpdate(CUpdateScene& scene, const CHostRequests& host) {
     Check(!IsItemEnabled(dialog, IDOK), "only 閉じる is enabled");
     Check(WaitForWindow(updater, false, dialog, 0) == nullptr, "no further message");
 
-    Check(ReadFileBytes(game + L"a.txt") == "new a", "the file before the failure stays written");
+    // The read-only target is refused before anything is staged.
+    for (const wchar_t* name : {L"a.txt", L"c.txt", L"VarnelUpdate.staging"}) {
+        Check(::GetFileAttributesW((game + name).c_str()) == INVALID_FILE_ATTRIBUTES,
+              Utf8(name) + " is not written");
+    }
     Check(ReadFileBytes(game + L"b.txt") == "installed b", "the read-only file is untouched");
-    Check(::GetFileAttributesW((game + L"c.txt").c_str()) == INVALID_FILE_ATTRIBUTES,
-          "the file after the failure is not written");
     Check(ReadFileBytes(list) == listBefore, "the uninstall list is unchanged");
 
     Check(PressButton(dialog, IDCANCEL), "press 閉じる");
     Check(PollUntil([&] { return updater.HasEnded(); }, kEndTimeoutMs), "closing ends the updater");
     const std::string saved = ReadFileBytes(game + L"SystemInfo.json");
-    Check(saved == "{\n"
-                   "    \"System\": {\n"
-                   "        \"Version\": \"1.01\",\n"
-                   "        \"UnInstList\": \"list.json\"\n"
-                   "    },\n"
-                   "    \"Extra\": \"ゲーム\"\n"
-                   "}",
-          "SystemInfo.json saved as it was loaded, got:\n" + saved);
+    Check(saved == R"({"System":{"Version":"1.01","UnInstList":"list.json"},"Extra":"ゲーム"})",
+          "SystemInfo.json kept byte for byte, got:\n" + saved);
 }
 
 // The prefix's wineserver's processor time in seconds, from the script; -1 without one.
