@@ -33,6 +33,11 @@ bool CUpdaterProcess::WaitForEnd(DWORD timeoutMs) const {
     return ::WaitForSingleObject(m_info.hProcess, timeoutMs) == WAIT_OBJECT_0;
 }
 
+bool CUpdaterProcess::Terminate() {
+    ::TerminateProcess(m_info.hProcess, 1);
+    return WaitForEnd(10000);
+}
+
 int RunToEnd(const std::wstring& commandLine, DWORD timeoutMs) {
     std::wstring line = commandLine;
     STARTUPINFOW startup = {};

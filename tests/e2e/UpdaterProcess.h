@@ -19,6 +19,9 @@ public:
     bool HasEnded() const;
     // Polls until the process has ended, at most `timeoutMs`.
     bool WaitForEnd(DWORD timeoutMs) const;
+    // Ends the process at once, as a crash or the task manager would, and waits until it
+    // is gone. True when it is.
+    bool Terminate();
 
 private:
     PROCESS_INFORMATION m_info = {};
