@@ -4,6 +4,7 @@
 //
 // Usage: varnel_e2e <VarnelUpdate.exe>   (a Unix path is taken as one on drive Z:)
 #include "../support/TestFiles.h"
+#include "E2eChecks.h"
 #include "FolderTree.h"
 #include "UpdaterProcess.h"
 #include "WindowProbe.h"
@@ -39,33 +40,10 @@ const char kSavedSystemInfo[] = "{\n"
                                 "    \"Extra\": \"ゲーム\"\n"
                                 "}";
 
-int g_failures = 0;
-
 // A SystemInfo.json whose System nests `levels` arrays deep in all.
 std::string DeeplyNestedSystemInfo(int levels) {
     return "{\"System\":" + std::string(static_cast<size_t>(levels - 1), '[') + "1" +
            std::string(static_cast<size_t>(levels - 1), ']') + "}";
-}
-
-std::string Utf8(const std::wstring& wide) {
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string text(size > 0 ? static_cast<size_t>(size) : 1, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text.data(), size, nullptr, nullptr);
-    text.resize(text.size() - 1);
-    return text;
-}
-
-void Check(bool condition, const std::string& what) {
-    if (!condition) {
-        ++g_failures;
-        std::printf("  FAILED: %s\n", what.c_str());
-    }
-}
-
-void CheckText(const std::wstring& actual, const std::wstring& expected, const char* what) {
-    Check(actual == expected,
-          std::string(what) + ": \"" + Utf8(actual) + "\", expected \"" + Utf8(expected) + "\"");
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {

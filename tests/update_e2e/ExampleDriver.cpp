@@ -6,6 +6,7 @@
 // Usage: varnel_example_driver <VarnelUpdate.exe> <request file | -> drive|watch
 // Prints "dialog: ", "message: ", "run: " and "screenshot: " lines (UTF-8); exits 0 when
 // the update completed and the updater ended, 1 otherwise, 2 on a usage error.
+#include "E2eChecks.h"
 #include "UpdateDriving.h"
 #include "UpdateScene.h"
 #include "WindowProbe.h"

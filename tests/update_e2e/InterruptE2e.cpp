@@ -8,6 +8,7 @@
 // The request file is not used: nothing here needs the calling script. Unix paths are
 // taken as Z: paths.
 #include "../support/TestFiles.h"
+#include "E2eChecks.h"
 #include "UpdateDriving.h"
 #include "UpdateScene.h"
 #include "UpdaterProcess.h"
@@ -43,20 +44,6 @@ const wchar_t kUndone[] = L"前回のアップデートが中断されたため�
 const wchar_t kFinished[] = L"前回のアップデートが途中で終了したため、残りの処理を完了しました。";
 const wchar_t kUnknownProgram[] = L"使用中のプログラム";
 const char kCommitRecord[] = "\ncommitted\n";
-
-int g_failures = 0;
-
-void Check(bool condition, const std::string& what) {
-    if (!condition) {
-        ++g_failures;
-        std::printf("  FAILED: %s\n", what.c_str());
-    }
-}
-
-void CheckText(const std::wstring& actual, const std::wstring& expected, const char* what) {
-    Check(actual == expected,
-          std::string(what) + ": \"" + Utf8(actual) + "\", expected \"" + Utf8(expected) + "\"");
-}
 
 bool Exists(const std::wstring& path) {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -8,6 +8,7 @@
 // there is no screenshot and read-only files rely on the attribute alone. Unix paths are
 // taken as Z: paths.
 #include "../support/TestFiles.h"
+#include "E2eChecks.h"
 #include "HostRequests.h"
 #include "UpdateDriving.h"
 #include "UpdateScene.h"
@@ -33,20 +34,6 @@ constexpr double kIdleWindowSeconds = 2.0;
 
 const wchar_t kDone[] = L"アップデートが完了しました。";
 const wchar_t kAlreadyInstalled[] = L"既にこのバージョンはインストールされています。";
-
-int g_failures = 0;
-
-void Check(bool condition, const std::string& what) {
-    if (!condition) {
-        ++g_failures;
-        std::printf("  FAILED: %s\n", what.c_str());
-    }
-}
-
-void CheckText(const std::wstring& actual, const std::wstring& expected, const char* what) {
-    Check(actual == expected,
-          std::string(what) + ": \"" + Utf8(actual) + "\", expected \"" + Utf8(expected) + "\"");
-}
 
 std::wstring BaseName(const std::wstring& path) {
     return path.substr(path.find_last_of(L'\\') + 1);

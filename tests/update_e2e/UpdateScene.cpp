@@ -1,4 +1,5 @@
 #include "UpdateScene.h"
+#include "E2eChecks.h"
 
 #include "../support/TestFiles.h"
 #include "FolderTree.h"
@@ -21,18 +22,6 @@ std::wstring Quoted(const std::wstring& text) {
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
     std::ofstream(std::filesystem::path(path), std::ios::binary)
         .write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) {
-        return std::string();
-    }
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string text(size_t(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), size, nullptr,
-                          nullptr);
-    return text;
 }
 
 CUpdateScene::CUpdateScene(std::wstring updater, std::wstring updpack)

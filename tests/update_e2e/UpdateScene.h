@@ -11,7 +11,6 @@
 
 // Bytes and texts of files, UTF-16 paths.
 void WriteBytes(const std::wstring& path, const std::string& bytes);
-std::string Utf8(const std::wstring& wide);
 
 class CUpdateScene {
 public:
