@@ -43,8 +43,8 @@ BOOL CVarnelApp::InitInstance() {
         TakeGameMutex();
         FindInstallFolder();
         RecoverPreviousUpdate();
-        const CStringUTF8 systemInfoPath = LoadSystemInfo();
-        RunDialogAndSave(systemInfoPath);
+        LoadSystemInfo();
+        RunDialogAndSave();
     } catch (const CMultiString& failure) {
         ShowFailure(failure.m_strText);
     } catch (...) {
@@ -130,28 +130,27 @@ void CVarnelApp::RecoverPreviousUpdate() {
 
 // The dialog compares System/Version and the completion rewrites it: a file without it
 // is as unusable as one that does not parse.
-CStringUTF8 CVarnelApp::LoadSystemInfo() {
-    CStringUTF8 path = AddTrailingBackslash(m_strInstallFolder) + "SystemInfo.json";
-    if (!m_systemInfo.Load(path)) {
+void CVarnelApp::LoadSystemInfo() {
+    m_strSystemInfoPath = AddTrailingBackslash(m_strInstallFolder) + "SystemInfo.json";
+    if (!m_systemInfo.Load(m_strSystemInfoPath)) {
         throw CMultiString(startup_messages::kSystemInfoMissing);
     }
     IProfileJson* system = m_systemInfo.error ? nullptr : m_systemInfo.GetRootMember("System");
     if (!system || (system->GetType() & kTypeObject) == 0 || !system->GetMember("Version")) {
         throw CMultiString(startup_messages::kSystemInfoDamaged);
     }
-    return path;
 }
 
 // The file is written only when the dialog ended normally: a failure thrown by the
 // dialog leaves DoModal and skips the save.
-void CVarnelApp::RunDialogAndSave(const CStringUTF8& systemInfoPath) {
+void CVarnelApp::RunDialogAndSave() {
     {
         CVarnelDlg dialog;
         CMainWindowScope mainWindow(*this, dialog);
         dialog.DoModal();
     }
     if (!m_bKeepSystemInfoFile) {
-        m_systemInfo.Save(systemInfoPath);
+        m_systemInfo.Save(m_strSystemInfoPath);
     }
 }
 

@@ -23,6 +23,7 @@ public:
     MutexHandle m_hMutex = nullptr;
     CStringUTF8 m_strPackageFolder;
     CStringUTF8 m_strInstallFolder;
+    CStringUTF8 m_strSystemInfoPath; // the installed SystemInfo.json
     CProfileJsonDocument m_systemInfo;
     // Every file operation on the game's folder goes through this; tests hand in their own.
     CFileSystem* m_pFiles = &NativeFileSystem();
@@ -35,9 +36,9 @@ private:
     void TakeGameMutex();
     // Finishes or undoes an update that a crash interrupted, and says which.
     void RecoverPreviousUpdate();
-    // Loads the installed SystemInfo.json into m_systemInfo; returns its path.
-    CStringUTF8 LoadSystemInfo();
-    void RunDialogAndSave(const CStringUTF8& systemInfoPath);
+    // Loads the installed SystemInfo.json (m_strSystemInfoPath) into m_systemInfo.
+    void LoadSystemInfo();
+    void RunDialogAndSave();
     void ReleaseGameMutex();
 };
 

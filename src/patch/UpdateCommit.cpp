@@ -19,6 +19,7 @@
 // also what a start does with a journal that has no commit record.
 #include "patch/UpdateCommit.h"
 
+#include "patch/RunFailure.h"
 #include "patch/UpdateMessages.h"
 #include "platform/FailureReport.h"
 #include "text/MultiString.h"
@@ -31,11 +32,6 @@
 namespace {
 
 namespace msg = update_messages;
-
-[[noreturn]] void Stop(const char* format, const CStringUTF8& path) {
-    CStringUTF8 name(path);
-    throw CMultiString(CStringUTF8(format, name.GetText()).GetText());
-}
 
 std::string Text(const CStringUTF8& path) {
     return CStringUTF8(path).ToStdString();
@@ -134,7 +130,7 @@ void CCommit::WriteJournal() {
         });
     } catch (const CFileException&) {
         AbandonUpdate(m_update, m_files);
-        Stop(msg::kWriteFailed, m_journalPath);
+        Fail(msg::kWriteFailed, m_journalPath);
     }
     // A journal already there belongs to no run of ours that is still undone: recovery
     // ran at start-up. It stays for whoever left it.
@@ -145,7 +141,7 @@ void CCommit::WriteJournal() {
         } else {
             AbandonUpdate(m_update, m_files);
         }
-        Stop(msg::kWriteFailed, m_journalPath);
+        Fail(msg::kWriteFailed, m_journalPath);
     }
 }
 
@@ -194,7 +190,7 @@ void CCommit::WriteCommitRecord() {
 
 void CCommit::Undo(const char* format, const CStringUTF8& path) {
     UndoCommit(m_journal, m_journalPath, m_files);
-    Stop(format, path);
+    Fail(format, path);
 }
 
 } // namespace
@@ -219,7 +215,6 @@ void AbandonUpdate(CStagedUpdate& update, CFileSystem& files) noexcept {
     }
     update.moves.clear();
     update.stagedSystemInfo.reset();
-    update.staged = false;
 }
 
 bool UndoCommit(const CUpdateJournal& journal, const CStringUTF8& journalPath, CFileSystem& files) {

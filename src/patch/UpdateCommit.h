@@ -24,7 +24,6 @@ struct CStagedUpdate {
     // The uninstall list with a record for every entry, saved only by the commit.
     CProfileJsonDocument uninstallList;
     CStringUTF8 uninstallListPath;
-    bool staged = false;
 };
 
 // The installed SystemInfo.json that the commit saves with the update.

@@ -1,11 +1,12 @@
 #include "patch/UpdateJournal.h"
 
+#include "json/WholeFile.h"
+
 #include <sstream>
 
 namespace {
 
 constexpr const char* kHeader = "VarnelUpdate journal 1";
-constexpr uint32_t kLargestJournal = 64u << 20;
 
 std::vector<std::string> SplitFields(const std::string& line) {
     std::vector<std::string> fields;
@@ -83,20 +84,10 @@ std::optional<CUpdateJournal> ReadJournal(CFileSystem& files, const CStringUTF8&
         return std::nullopt;
     }
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) {
+    std::vector<char> bytes;
+    if (!ReadWholeFile(file, path, bytes)) {
         return std::nullopt;
     }
-    try {
-        const uint64_t length = file.GetLength();
-        if (length > kLargestJournal) {
-            return std::nullopt;
-        }
-        std::string text(static_cast<size_t>(length), '\0');
-        if (file.Read(text.data(), static_cast<uint32_t>(length)) != length) {
-            return std::nullopt;
-        }
-        return ParseJournal(text);
-    } catch (const CFileException&) {
-        return std::nullopt;
-    }
+    // The bytes end with the zero that ReadWholeFile adds.
+    return ParseJournal(std::string(bytes.data(), bytes.size() - 1));
 }

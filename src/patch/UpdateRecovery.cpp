@@ -1,18 +1,9 @@
 #include "patch/UpdateRecovery.h"
 
+#include "patch/RunFailure.h"
 #include "patch/UpdateCommit.h"
 #include "patch/UpdateJournal.h"
 #include "patch/UpdateMessages.h"
-#include "text/MultiString.h"
-
-namespace {
-
-[[noreturn]] void Stop(const char* format, const CStringUTF8& path) {
-    CStringUTF8 name(path);
-    throw CMultiString(CStringUTF8(format, name.GetText()).GetText());
-}
-
-} // namespace
 
 RecoveryOutcome RecoverUpdate(const CStringUTF8& installFolder, CFileSystem& files) {
     namespace msg = update_messages;
@@ -20,16 +11,16 @@ RecoveryOutcome RecoverUpdate(const CStringUTF8& installFolder, CFileSystem& fil
     if (files.Inspect(journalPath) != FileKind::missing) {
         const std::optional<CUpdateJournal> journal = ReadJournal(files, journalPath);
         if (!journal) {
-            Stop(msg::kReadFailed, journalPath);
+            Fail(msg::kReadFailed, journalPath);
         }
         if (journal->committed) {
             if (!FinishCommit(*journal, journalPath, files)) {
-                Stop(msg::kWriteFailed, journalPath);
+                Fail(msg::kWriteFailed, journalPath);
             }
             return RecoveryOutcome::finished;
         }
         if (!UndoCommit(*journal, journalPath, files)) {
-            Stop(msg::kWriteFailed, journalPath);
+            Fail(msg::kWriteFailed, journalPath);
         }
         return RecoveryOutcome::undone;
     }
@@ -40,7 +31,7 @@ RecoveryOutcome RecoverUpdate(const CStringUTF8& installFolder, CFileSystem& fil
         return RecoveryOutcome::nothing;
     }
     if (!RemoveStagingFolder(staging, files)) {
-        Stop(msg::kWriteFailed, staging);
+        Fail(msg::kWriteFailed, staging);
     }
     return RecoveryOutcome::undone;
 }

@@ -6,6 +6,7 @@
 #include "patch/ArchiveFormat.h"
 #include "patch/CopyProgress.h"
 #include "patch/InstallName.h"
+#include "patch/RunFailure.h"
 #include "patch/UninstallList.h"
 #include "patch/UpdateMessages.h"
 #include "platform/FailureReport.h"
@@ -24,10 +25,6 @@
 namespace {
 
 namespace msg = update_messages;
-
-[[noreturn]] void Stop(CStringUTF8 text) {
-    throw CMultiString(text.GetText());
-}
 
 // Windows would not make a plain file of the folder and such a name: a device (CON.txt),
 // the folder itself or its parent, another stream of a file (a colon), or a name it
@@ -134,7 +131,6 @@ private:
 bool CUpdateRun::Run() noexcept {
     try {
         Steps();
-        m_staged.staged = true;
         return true;
     } catch (const CMultiString& failure) {
         Abandon();
@@ -171,15 +167,15 @@ void CUpdateRun::Steps() {
 // Everything that can refuse the list does so before a single file is written.
 void CUpdateRun::LoadUninstallList() {
     if (!m_input.uninstallListPath) {
-        Stop(msg::kNoUninstallList);
+        Fail(msg::kNoUninstallList);
     }
     m_staged.uninstallListPath = *m_input.uninstallListPath;
     if (!m_staged.uninstallList.Load(m_staged.uninstallListPath)) {
-        Stop(msg::kNoUninstallList);
+        Fail(msg::kNoUninstallList);
     }
     m_records = UninstallRecords(m_staged.uninstallList);
     if (!m_records) {
-        Stop(msg::kNoUninstallList);
+        Fail(msg::kNoUninstallList);
     }
 }
 
@@ -187,11 +183,11 @@ void CUpdateRun::LoadUninstallList() {
 // leave a file half written, so every entry is measured before anything is written.
 void CUpdateRun::OpenUpdateArchive() {
     if (!m_archive.OpenArchive(m_input.archivePath)) {
-        Stop(msg::kNoUpdateData);
+        Fail(msg::kNoUpdateData);
     }
     if (const CArchiveEntry* outside = m_archive.FindEntryOutside()) {
         CStringUTF8 name(outside->fileName);
-        Stop(CStringUTF8(msg::kReadFailed, name.GetText()));
+        Fail(msg::kReadFailed, name);
     }
     m_archivePosition = archive::kSizeWordBytes + uint64_t(m_archive.GetHeaderSize());
 }
@@ -219,7 +215,7 @@ void CUpdateRun::PlanMoves() {
         CStringUTF8 fileName(m_archive.m_entries[i]->fileName);
         CStringUTF8 target(folder + fileName.GetText());
         if (!IsPlainFileName(fileName) || PathKey(target.ToStdString()) == listKey) {
-            Stop(CStringUTF8(msg::kCreateFailed, target.GetText()));
+            Fail(msg::kCreateFailed, target);
         }
         CStringUTF8 staged(staging + "e" + std::to_string(i));
         const std::wstring key = TargetKey(fileName.ToStdString());
@@ -244,7 +240,7 @@ void CUpdateRun::CheckTargets() {
     for (CCommitMove& move : m_staged.moves) {
         const FileKind kind = m_files.Inspect(move.target);
         if (kind != FileKind::missing && kind != FileKind::regular) {
-            Stop(CStringUTF8(msg::kCreateFailed, move.target.GetText()));
+            Fail(msg::kCreateFailed, move.target);
         }
         move.existed = kind == FileKind::regular;
     }
@@ -277,7 +273,7 @@ void CUpdateRun::WaitForHeldFiles() {
     if (holders.empty()) {
         holders = msg::kUnknownProgram;
     }
-    Stop(CStringUTF8(msg::kInUse, held.front().GetText(), holders.c_str()));
+    Fail(CStringUTF8(msg::kInUse, held.front().GetText(), holders.c_str()).GetText());
 }
 
 void CUpdateRun::CheckFreeSpace() {
@@ -294,14 +290,15 @@ void CUpdateRun::CheckFreeSpace() {
     needed += Clusters(m_files.FileSize(m_staged.uninstallListPath) + listGrowth);
     needed += Clusters(m_files.FileSize(m_input.systemInfoPath));
     if (needed > *free) {
-        Stop(CStringUTF8(msg::kNoSpace, Megabytes(needed).c_str(), Megabytes(*free).c_str()));
+        Fail(CStringUTF8(msg::kNoSpace, Megabytes(needed).c_str(), Megabytes(*free).c_str())
+                 .GetText());
     }
 }
 
 // The staging folder is ours alone: created here, it cannot hold a name planted before.
 void CUpdateRun::BeginStaging() {
     if (!m_files.CreateFolder(m_staged.stagingFolder)) {
-        Stop(CStringUTF8(msg::kCreateFailed, m_staged.stagingFolder.GetText()));
+        Fail(msg::kCreateFailed, m_staged.stagingFolder);
     }
     m_stagingCreated = true;
     m_flushVolume = m_files.CanFlushVolume(m_input.installFolder);
@@ -321,7 +318,7 @@ void CUpdateRun::StageEntry(size_t index, const CArchiveEntry& entry) {
     }
     // Position 0 holds the header's size word, never an entry's data.
     if (position == 0) {
-        Stop(CStringUTF8(msg::kReadFailed, fileName.GetText()));
+        Fail(msg::kReadFailed, fileName);
     }
 
     CStringUTF8& path = m_targets[index];
@@ -329,21 +326,21 @@ void CUpdateRun::StageEntry(size_t index, const CArchiveEntry& entry) {
 
     CFile destination;
     if (!m_files.CreateNewFile(destination, m_stagedNames[index])) {
-        Stop(CStringUTF8(msg::kCreateFailed, path.GetText()));
+        Fail(msg::kCreateFailed, path);
     }
     if (entry.size != 0) {
         CopyEntry(entry, destination, path);
     }
     try {
         if (static_cast<uint32_t>(destination.GetLength()) != entry.size) {
-            Stop(CStringUTF8(msg::kWriteFailed, path.GetText()));
+            Fail(msg::kWriteFailed, path);
         }
         if (!m_flushVolume) {
             m_files.FlushFile(destination);
         }
         m_files.CloseFile(destination);
     } catch (const CFileException&) {
-        Stop(CStringUTF8(msg::kWriteFailed, path.GetText()));
+        Fail(msg::kWriteFailed, path);
     }
     AddUninstallRecord(*m_records, path);
 }
@@ -355,7 +352,7 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
         CFile::CopyFailure failure = CFile::CopyFailure::none;
         const uint32_t copied = m_archive.CopyTo(destination, count, m_buffer.get(), failure);
         if (failure == CFile::CopyFailure::writing) {
-            Stop(CStringUTF8(msg::kWriteFailed, path.GetText()));
+            Fail(msg::kWriteFailed, path);
         }
         // update.dat changed since it was measured: never a file short of its data (or
         // padded with stale bytes) reported as written.
@@ -367,7 +364,7 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
                 // The run stops with the read failure all the same.
             }
             CStringUTF8 fileName(entry.fileName);
-            Stop(CStringUTF8(msg::kReadFailed, fileName.GetText()));
+            Fail(msg::kReadFailed, fileName);
         }
         written += count;
         m_done += count;
@@ -386,14 +383,13 @@ void CUpdateRun::FlushStagedData() {
     for (size_t i = 0; i < m_stagedNames.size(); ++i) {
         CFile staged;
         try {
-            if (!staged.Open(m_stagedNames[i], CFile::modeWrite | CFile::modeNoTruncate |
-                                                   CFile::modeCreate | CFile::typeBinary)) {
-                Stop(CStringUTF8(msg::kWriteFailed, m_targets[i].GetText()));
+            if (!m_files.OpenForAppending(staged, m_stagedNames[i])) {
+                Fail(msg::kWriteFailed, m_targets[i]);
             }
             m_files.FlushFile(staged);
             m_files.CloseFile(staged);
         } catch (const CFileException&) {
-            Stop(CStringUTF8(msg::kWriteFailed, m_targets[i].GetText()));
+            Fail(msg::kWriteFailed, m_targets[i]);
         }
     }
 }

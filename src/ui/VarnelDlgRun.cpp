@@ -69,7 +69,7 @@ CUpdateRunInput CVarnelDlg::GatherRunInput() const {
     input.archivePath = AddTrailingBackslash(packageFolder) + "update.dat";
     input.installFolder = app.m_strInstallFolder;
     input.uninstallListPath = UninstallListPath(app.m_systemInfo);
-    input.systemInfoPath = AddTrailingBackslash(app.m_strInstallFolder) + "SystemInfo.json";
+    input.systemInfoPath = app.m_strSystemInfoPath;
     input.files = app.m_pFiles;
     return input;
 }

@@ -21,16 +21,6 @@ std::string Posix(const CStringUTF8& path) {
     return ToPosixPath(copy.ToStdString());
 }
 
-bool SyncOpened(const std::string& path, int flags, bool wholeVolume) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = (wholeVolume ? ::syncfs(fd) : ::fsync(fd)) == 0;
-    ::close(fd);
-    return synced;
-}
-
 } // namespace
 
 bool CFileSystem::CanFlushVolume(const CStringUTF8&) {
@@ -38,11 +28,11 @@ bool CFileSystem::CanFlushVolume(const CStringUTF8&) {
 }
 
 bool CFileSystem::FlushVolume(const CStringUTF8& folder) {
-    return SyncOpened(Posix(folder), O_RDONLY | O_DIRECTORY, true);
+    return SyncPath(Posix(folder), O_RDONLY | O_DIRECTORY, true);
 }
 
 bool CFileSystem::FlushFolder(const CStringUTF8& folder) {
-    return SyncOpened(Posix(folder), O_RDONLY | O_DIRECTORY, false);
+    return SyncPath(Posix(folder), O_RDONLY | O_DIRECTORY);
 }
 
 bool CFileSystem::MoveNoReplace(const CStringUTF8& from, const CStringUTF8& to) {
