@@ -3,6 +3,7 @@
 #include "app/VarnelApp.h"
 
 #include "app/InstallFolder.h"
+#include "app/PackageDeclarations.h"
 #include "app/StartupMessages.h"
 #include "patch/UpdateRecovery.h"
 #include "platform/FailureReport.h"
@@ -69,6 +70,8 @@ void CVarnelApp::Configure() {
 
     CStringUTF8 profilePath = AddTrailingBackslash(m_strPackageFolder) + "update.sc";
     m_strProfileName = CString(profilePath.GetWideText());
+    m_packageChecks = ReadPackageDeclarations(GetProfileString(L"UPDATE", L"INTEGRITY", L"").Wide(),
+                                              GetProfileString(L"UPDATE", L"CODEPAGE", L"").Wide());
 
     AfxInitCommonControls(ICC_WIN95_CLASSES);
     CWinApp::InitInstance();

@@ -3,6 +3,7 @@
 // SystemInfo.json, the update dialog, and the one place where failures are shown.
 #pragma once
 
+#include "patch/UpdateRun.h"
 #include "platform/FileSystem.h"
 #include "platform/WinApp.h"
 #include "text/StringUTF8.h"
@@ -25,6 +26,8 @@ public:
     CStringUTF8 m_strInstallFolder;
     CStringUTF8 m_strSystemInfoPath; // the installed SystemInfo.json
     CProfileJsonDocument m_systemInfo;
+    // INTEGRITY and CODEPAGE of update.sc.
+    CPackageChecks m_packageChecks;
     // Every file operation on the game's folder goes through this; tests hand in their own.
     CFileSystem* m_pFiles = &NativeFileSystem();
     // Set when an update failed: the files are as before, and the save at close would

@@ -20,4 +20,7 @@ public:
     // The name the updater writes the entry under (UTF-8, file-name part only); the key of
     // CArchiveFile::m_entryMap.
     CStringUTF8 fileName;
+    // False when the package declares the names' code page and this name is not text in
+    // it; fileName then holds replacement characters.
+    bool nameExact = true;
 };

@@ -22,13 +22,19 @@ constexpr const char* kEntryNotCreated = "Archive Object が作成出来ませ�
 // entry directly into the installation folder, so only the file-name part is kept. The
 // name is split after its conversion to UTF-8, where a backslash is always a separator
 // (in code page 932 the byte 0x5C also ends some double-byte characters).
-CStringUTF8 InstallNameOf(const std::string& rawName) {
+// `codePage` is the declared one, or 0 for the ANSI code page; `known` whether the system
+// converts in it at all.
+CStringUTF8 InstallNameOf(const std::string& rawName, unsigned codePage, bool known, bool& exact) {
+    exact = true;
     // Plain ASCII reads the same in every ANSI code page and in UTF-8, and a stored name
     // (at most 255 bytes) always fits GetFileName's limits: the common case is cut by
     // GetFileName's rule directly, without its conversions.
     std::string_view name(rawName.c_str());
     const bool ascii = std::all_of(name.begin(), name.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (codePage != 0 && (!ascii || !known)) {
+        return CStringUTF8(WideToUtf8(CodePageToWide(codePage, rawName, exact))).GetFileName();
+    }
     if (!ascii) {
         return CStringUTF8(WideToUtf8(AnsiToWide(rawName))).GetFileName();
     }
@@ -61,6 +67,10 @@ CArchiveFile::~CArchiveFile() {
     }
 }
 
+void CArchiveFile::SetNameCodePage(unsigned codePage) {
+    m_nNameCodePage = codePage;
+}
+
 bool CArchiveFile::OpenArchive(CStringUTF8 path) {
     if (!Open(path, CFile::modeRead)) {
         return false;
@@ -80,6 +90,10 @@ uint32_t CArchiveFile::ReadOrNothing(void* buffer, uint32_t count) {
 }
 
 void CArchiveFile::ReadIndex() {
+    if (m_nNameCodePage != 0) {
+        // Nothing converts exactly in a code page the system does not know, not even "".
+        CodePageToWide(m_nNameCodePage, std::string(), m_bNameCodePageKnown);
+    }
     ReadHeaderSize();
     if (m_nHeaderSize == 0) {
         return;
@@ -151,7 +165,8 @@ uint64_t CArchiveFile::ReadEntry(std::span<const unsigned char> records, uint64_
         entry->extra = record.extra;
         entry->size = record.size;
         entry->offset = record.offset;
-        entry->fileName = InstallNameOf(entry->rawName);
+        entry->fileName =
+            InstallNameOf(entry->rawName, m_nNameCodePage, m_bNameCodePageKnown, entry->nameExact);
         m_entries.push_back(entry);
     } catch (...) {
         std::destroy_at(entry);

@@ -27,6 +27,10 @@ public:
     // Closes update.dat and deletes the entries.
     ~CArchiveFile() override;
 
+    // The code page the stored names are in, when the package declares one; 0 (the
+    // default) reads them in the ANSI code page. Set before OpenArchive.
+    void SetNameCodePage(unsigned codePage);
+
     // Opens `path` read-only (not shared) and builds the index. False when the file cannot
     // be opened; throws CMultiString when the header is damaged or an entry cannot be
     // created (entries made before then stay in the object). Called once per object. On
@@ -68,6 +72,8 @@ private:
                        CArchiveEntry& slot);
     uint32_t ReadOrNothing(void* buffer, uint32_t count);
 
+    unsigned m_nNameCodePage = 0;
+    bool m_bNameCodePageKnown = true;
     uint32_t m_nHeaderSize = 0;
     uint64_t m_nArchiveLength = 0;
 };

@@ -16,4 +16,11 @@ inline constexpr const char* kInUse =
     "%s は他のプログラムが使用中です。\n%s を終了してから再度実行してください。";
 // The program's name where no program can be named.
 inline constexpr const char* kUnknownProgram = "使用中のプログラム";
+// An entry whose bytes are not what the package says they are (or whose stored name is
+// not text in the code page the package declares); the entry's name.
+inline constexpr const char* kDamaged =
+    "%s が壊れています。\nアップデートデータを入手し直してください。";
+// update.sig is missing, does not match, or was made with another publisher's key.
+inline constexpr const char* kSignatureNotVerified =
+    "アップデートデータの署名を確認できませんでした。\nアップデートデータを入手し直してください。";
 } // namespace update_messages

@@ -5,6 +5,7 @@
 #include "patch/ArchiveFile.h"
 #include "patch/ArchiveFormat.h"
 #include "patch/CopyProgress.h"
+#include "patch/Crc32c.h"
 #include "patch/InstallName.h"
 #include "patch/RunFailure.h"
 #include "patch/UninstallList.h"
@@ -182,8 +183,15 @@ void CUpdateRun::LoadUninstallList() {
 // Entry data must lie inside update.dat: a short read in the middle of the copy would
 // leave a file half written, so every entry is measured before anything is written.
 void CUpdateRun::OpenUpdateArchive() {
+    m_archive.SetNameCodePage(m_input.checks.nameCodePage);
     if (!m_archive.OpenArchive(m_input.archivePath)) {
         Fail(msg::kNoUpdateData);
+    }
+    for (const CArchiveEntry* entry : m_archive.m_entries) {
+        if (!entry->nameExact) {
+            CStringUTF8 name(entry->fileName);
+            Fail(msg::kDamaged, name);
+        }
     }
     if (const CArchiveEntry* outside = m_archive.FindEntryOutside()) {
         CStringUTF8 name(outside->fileName);
@@ -328,9 +336,7 @@ void CUpdateRun::StageEntry(size_t index, const CArchiveEntry& entry) {
     if (!m_files.CreateNewFile(destination, m_stagedNames[index])) {
         Fail(msg::kCreateFailed, path);
     }
-    if (entry.size != 0) {
-        CopyEntry(entry, destination, path);
-    }
+    CopyEntry(entry, destination, path);
     try {
         if (static_cast<uint32_t>(destination.GetLength()) != entry.size) {
             Fail(msg::kWriteFailed, path);
@@ -346,11 +352,19 @@ void CUpdateRun::StageEntry(size_t index, const CArchiveEntry& entry) {
 }
 
 void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8& path) {
+    const bool checksum = m_input.checks.entryChecksums;
+    uint32_t crc = 0;
     uint32_t written = 0;
     while (written < entry.size) {
         const uint32_t count = std::min(entry.size - written, kCopyChunkBytes);
         CFile::CopyFailure failure = CFile::CopyFailure::none;
-        const uint32_t copied = m_archive.CopyTo(destination, count, m_buffer.get(), failure);
+        uint32_t copied = 0;
+        if (checksum) {
+            copied = m_archive.CopyThroughBuffer(destination, count, m_buffer.get(), failure);
+            crc = ExtendCrc32c(crc, m_buffer.get(), copied);
+        } else {
+            copied = m_archive.CopyTo(destination, count, m_buffer.get(), failure);
+        }
         if (failure == CFile::CopyFailure::writing) {
             Fail(msg::kWriteFailed, path);
         }
@@ -370,6 +384,10 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
         m_done += count;
         m_archivePosition += count;
         m_progress.ShowPercent(PercentOf(written, entry.size), PercentOf(m_done, m_total));
+    }
+    if (checksum && crc != entry.extra) {
+        CStringUTF8 fileName(entry.fileName);
+        Fail(msg::kDamaged, fileName);
     }
 }
 

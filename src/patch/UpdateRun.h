@@ -12,6 +12,15 @@
 
 #include <optional>
 
+// What update.sc and update.sig say about the package; the run checks the bytes it
+// copies against them.
+struct CPackageChecks {
+    // INTEGRITY=crc32c: each entry's extra word is the CRC-32C of its data.
+    bool entryChecksums = false;
+    // CODEPAGE: the code page of the stored names; 0 reads them in the ANSI code page.
+    unsigned nameCodePage = 0;
+};
+
 struct CUpdateRunInput {
     CStringUTF8 archivePath;   // update.dat in the package folder
     CStringUTF8 installFolder; // ends with a folder separator unless it is empty
@@ -19,6 +28,7 @@ struct CUpdateRunInput {
     std::optional<CStringUTF8> uninstallListPath;
     // The installed SystemInfo.json, replaced by the commit.
     CStringUTF8 systemInfoPath;
+    CPackageChecks checks;
     // Every file operation of the run and its commit.
     CFileSystem* files = nullptr;
 };

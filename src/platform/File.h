@@ -65,6 +65,10 @@ public:
     enum class CopyFailure { none, reading, writing };
     uint32_t CopyTo(CFile& destination, uint32_t count, void* buffer, CopyFailure& failure,
                     CFileException* error = nullptr);
+    // CopyTo always through `buffer` (Read, then Write what was read), for a caller that
+    // looks at the bytes: what was copied is in `buffer` afterwards.
+    uint32_t CopyThroughBuffer(CFile& destination, uint32_t count, void* buffer,
+                               CopyFailure& failure, CFileException* error = nullptr);
 
     // Pushes written data through to the disk (FlushFileBuffers / fsync).
     virtual void Flush();
@@ -73,10 +77,6 @@ public:
     CStringUTF8 GetFilePath() const { return m_strFileName; }
 
 protected:
-    // CopyTo through `buffer`: Read, then Write what was read.
-    uint32_t CopyThroughBuffer(CFile& destination, uint32_t count, void* buffer,
-                               CopyFailure& failure, CFileException* error);
-
     intptr_t m_hFile; // HANDLE on Windows, descriptor elsewhere; -1 when closed
     CStringUTF8 m_strFileName;
 };

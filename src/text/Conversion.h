@@ -13,6 +13,11 @@ std::wstring Utf8ToWide(const std::string& utf8);
 std::string WideToUtf8(const std::wstring& wide);
 std::wstring AnsiToWide(const std::string& ansi);
 std::string WideToAnsi(const std::wstring& wide);
+// `bytes` read in the code page a package declares rather than the system's. The text is
+// always returned, with replacements as above; `exact` says whether every byte sequence
+// was a character of the code page. A code page the system does not know converts nothing
+// exactly.
+std::wstring CodePageToWide(unsigned codePage, const std::string& bytes, bool& exact);
 
 // The ANSI code page of the process. On Windows this is the system's (read only);
 // elsewhere it is a setting of the process that starts as 932.

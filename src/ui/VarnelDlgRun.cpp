@@ -70,6 +70,7 @@ CUpdateRunInput CVarnelDlg::GatherRunInput() const {
     input.installFolder = app.m_strInstallFolder;
     input.uninstallListPath = UninstallListPath(app.m_systemInfo);
     input.systemInfoPath = app.m_strSystemInfoPath;
+    input.checks = app.m_packageChecks;
     input.files = app.m_pFiles;
     return input;
 }

@@ -1,5 +1,9 @@
-// update.dat bytes for the tests, built here independently of the code under test.
+// update.dat bytes for the tests, built here independently of the code under test; only
+// the checksums come from the CRC-32C routine, which its own tests hold against published
+// values.
 #pragma once
+
+#include "patch/Crc32c.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,9 +39,11 @@ struct CTestEntry {
     std::string data;
     std::optional<uint32_t> offset = std::nullopt; // recorded offset, when not where the data lies
     std::optional<uint32_t> size = std::nullopt;   // recorded size, when not the data's length
+    std::optional<uint32_t> extra = std::nullopt;  // the record's extra word, when given
 };
 
-inline std::string MakeTestArchive(const std::vector<CTestEntry>& entries) {
+// With `checksums`, an entry without an extra word of its own gets its data's CRC-32C.
+inline std::string MakeTestArchive(const std::vector<CTestEntry>& entries, bool checksums = false) {
     uint32_t headerSize = 0;
     for (const CTestEntry& entry : entries) {
         headerSize += uint32_t(13 + entry.rawName.size());
@@ -46,8 +52,10 @@ inline std::string MakeTestArchive(const std::vector<CTestEntry>& entries) {
     std::string data;
     for (const CTestEntry& entry : entries) {
         const uint32_t at = uint32_t(4 + headerSize + data.size());
-        records += TestRecord(entry.rawName, 0, entry.size.value_or(uint32_t(entry.data.size())),
-                              entry.offset.value_or(at));
+        const uint32_t crc = checksums ? Crc32cOf(entry.data.data(), entry.data.size()) : 0;
+        records +=
+            TestRecord(entry.rawName, entry.extra.value_or(crc),
+                       entry.size.value_or(uint32_t(entry.data.size())), entry.offset.value_or(at));
         data += entry.data;
     }
     return TestHeader(records) + data;

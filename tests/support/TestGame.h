@@ -42,13 +42,14 @@ public:
     CTestGame(const CTestGame&) = delete;
     CTestGame& operator=(const CTestGame&) = delete;
 
-    void WriteUpdateSc(const std::wstring& version) {
+    // `more`: further lines of the section, each ending in CRLF.
+    void WriteUpdateSc(const std::wstring& version, const std::wstring& more = L"") {
         WriteFileBytes(package / "update.sc",
                        Utf16LeWithBom(L"[UPDATE]\r\nMUTEX=" + mutexName + L"\r\nTITLE=" + title +
-                                      L"\r\nVERSION=" + version + L"\r\n"));
+                                      L"\r\nVERSION=" + version + L"\r\n" + more));
     }
-    void WriteArchive(const std::vector<CTestEntry>& entries) {
-        WriteFileBytes(package / "update.dat", MakeTestArchive(entries));
+    void WriteArchive(const std::vector<CTestEntry>& entries, bool checksums = false) {
+        WriteFileBytes(package / "update.dat", MakeTestArchive(entries, checksums));
     }
 
     // Presses 更新, notes the buttons once the run is over, and closes the dialog.

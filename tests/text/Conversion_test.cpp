@@ -204,6 +204,36 @@ TEST(Conversion, AnsiToWideReplacesUndefinedBytes) {
     }
 }
 
+// Names read in a code page that a package declares, whatever the system's is.
+TEST(Conversion, CodePageToWideSaysWhetherEveryByteWasACharacter) {
+    struct Case {
+        const char* name;
+        unsigned codePage;
+        std::string bytes;
+        std::wstring wide;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"Japanese in 932", 932, "\x83\x5E\x83\x43\x83\x67\x83\x8B.png",
+         Units({0x30BF, 0x30A4, 0x30C8, 0x30EB, '.', 'p', 'n', 'g'}), true},
+        {"ASCII in 932", 932, "readme.txt", L"readme.txt", true},
+        {"nothing", 932, "", L"", true},
+        {"Latin in 1252", 1252, "caf\xE9", Units({'c', 'a', 'f', 0xE9}), true},
+        {"UTF-8", 65001, "\xE3\x81\x82", Units({0x3042}), true},
+        {"unassigned pair in 932", 932, "a\x85\x40", Units({'a', 0x30FB}), false},
+        {"lead byte at the end in 932", 932, "a\x82", Units({'a', 0x30FB}), false},
+        {"ill-formed UTF-8", 65001, "a\xFF", Units({'a', 0xFFFD}), false},
+    };
+    for (const Case& c : cases) {
+        bool exact = !c.exact;
+        EXPECT_EQ(Hex(CodePageToWide(c.codePage, c.bytes, exact)), Hex(c.wide)) << c.name;
+        EXPECT_EQ(exact, c.exact) << c.name;
+    }
+    bool exact = true;
+    CodePageToWide(99999, "abc", exact);
+    EXPECT_FALSE(exact) << "a code page the system does not know";
+}
+
 #ifndef _WIN32
 // Only where the process chooses its code page; Windows takes it from the installation.
 TEST(Conversion, AnsiCodePageIsASettingOfTheProcess) {

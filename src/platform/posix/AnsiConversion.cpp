@@ -151,11 +151,28 @@ std::string Utf8ForIconv(unsigned codePage, const std::wstring& wide) {
 } // namespace
 
 std::wstring AnsiToWide(const std::string& ansi) {
-    const unsigned codePage = g_ansiCodePage.load();
+    bool exact = false;
+    return CodePageToWide(g_ansiCodePage.load(), ansi, exact);
+}
+
+std::wstring CodePageToWide(unsigned codePage, const std::string& bytes, bool& exact) {
+    exact = false;
+    const iconv_t probe = iconv_open("UTF-8", IconvName(codePage).c_str());
+    if (probe == reinterpret_cast<iconv_t>(-1)) {
+        return AnsiToWide(bytes);
+    }
+    iconv_close(probe);
+    exact = true;
     Converter converter("UTF-8", IconvName(codePage));
     const std::string utf8 =
-        converter.Run(std::string_view(ansi.c_str()), [codePage](std::string_view rest) {
-            return ReadUnknownBytes(codePage, rest);
+        converter.Run(std::string_view(bytes.c_str()), [codePage, &exact](std::string_view rest) {
+            auto replaced = ReadUnknownBytes(codePage, rest);
+            // Windows reads the five extra single bytes of 932 as characters of their own.
+            const auto lead = static_cast<unsigned char>(rest[0]);
+            exact = exact && codePage == kJapanese &&
+                    std::any_of(std::begin(kWindowsOnlyBytes), std::end(kWindowsOnlyBytes),
+                                [lead](const SingleByte& single) { return single.byte == lead; });
+            return replaced;
         });
     return Utf8ToWide(utf8);
 }

@@ -53,6 +53,28 @@ std::wstring AnsiToWide(const std::string& ansi) {
     return ToWide(CP_ACP, ansi);
 }
 
+std::wstring CodePageToWide(unsigned codePage, const std::string& bytes, bool& exact) {
+    exact = false;
+    if (bytes.c_str()[0] == '\0') {
+        exact = IsValidCodePage(codePage) != 0;
+        return std::wstring();
+    }
+    const int size =
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.c_str(), -1, nullptr, 0);
+    if (size > 0) {
+        std::vector<wchar_t> buffer(static_cast<size_t>(size), L'\0');
+        if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.c_str(), -1, buffer.data(),
+                                size) != 0) {
+            exact = true;
+            return std::wstring(buffer.data());
+        }
+    }
+    if (IsValidCodePage(codePage) == 0) {
+        return AnsiToWide(bytes);
+    }
+    return ToWide(codePage, bytes);
+}
+
 std::string WideToAnsi(const std::wstring& wide) {
     return FromWide(CP_ACP, wide);
 }
