@@ -42,7 +42,7 @@ cmake --build --preset release --target varnel_bench_update varnel_bench_json up
 if [ "$wine" = 1 ]; then
   cmake --preset win64 >/dev/null
   cmake --build --preset win64 --target varnel_updater varnel_example_driver varnel_plain_copy \
-    >/dev/null
+    varnel_plain_sha256 >/dev/null
 fi
 bench_update="$root/build/release/bench/varnel_bench_update"
 bench_json="$root/build/release/bench/varnel_bench_json"
@@ -50,6 +50,7 @@ updpack="$root/build/release/tools/updpack/updpack"
 updater="$root/build/win64/src/programs/updater/VarnelUpdate.exe"
 driver="$root/build/win64/tests/update_e2e/varnel_example_driver.exe"
 plain_copy="$root/build/win64/bench/wine/varnel_plain_copy.exe"
+plain_sha256="$root/build/win64/bench/wine/varnel_plain_sha256.exe"
 
 own_work=0
 if [ -z "$work" ]; then
@@ -138,6 +139,10 @@ for set in big small medium names; do
   pack "$data/$set" "$set"
   tar -cf "$data/$set.tar" -C "$data/$set" .
 done
+# The same packages without the entries' checksums, as packages were made before them.
+for set in big small; do
+  pack "$data/$set" "crc-$set-plain" --integrity none
+done
 sync
 
 echo "measuring, $runs runs each" >&2
@@ -145,6 +150,9 @@ for ((run = 1; run <= runs; run++)); do
   echo "  run $run of $runs" >&2
   # One 1 GiB entry: the update run against cp, both with their data on the disk.
   patch_run big "$data/pkg-big"
+  record crc-big ours "$(awk -F'\t' '$1 == "big" && $2 == "ours" { v = $3 } END { print v }' "$results")"
+  patch_run crc-big-plain "$data/pkg-crc-big-plain"
+  record crc-big anchor "$(awk -F'\t' '$1 == "crc-big-plain" && $2 == "ours" { v = $3 } END { print v }' "$results")"
   fresh "$out/cp"
   warm "$data/big/big.bin"
   record big anchor "$(seconds_synced cp "$data/big/big.bin" "$out/cp/big.bin")"
@@ -156,6 +164,9 @@ for ((run = 1; run <= runs; run++)); do
     warm "$data/$set.tar"
     record "$set" anchor "$(seconds_synced tar -xf "$data/$set.tar" -C "$out/tar")"
   done
+  record crc-small ours "$(awk -F'\t' '$1 == "small" && $2 == "ours" { v = $3 } END { print v }' "$results")"
+  patch_run crc-small-plain "$data/pkg-crc-small-plain"
+  record crc-small anchor "$(awk -F'\t' '$1 == "crc-small-plain" && $2 == "ours" { v = $3 } END { print v }' "$results")"
 
   # Reading the header of 100,000 entries against listing a tar of the same names.
   warm "$data/pkg-names/update.dat" "$data/names.tar"
@@ -201,23 +212,45 @@ if [ "$wine" = 1 ]; then
   title="Varnel Bench"
   "$updpack" create --no-progress --mutex VarnelBenchWine --title "$title" --version 1.01 \
     --updater "$updater" "$data/big" "$work/wine/pkg" >/dev/null
-  for ((run = 1; run <= runs; run++)); do
+  # The same package signed, with the publisher's key in its updater.
+  "$updpack" keygen "$work/wine/publisher.key" "$work/wine/publisher.pub" >/dev/null
+  "$updpack" create --no-progress --mutex VarnelBenchWine --title "$title" --version 1.01 \
+    --updater "$updater" --sign-key "$work/wine/publisher.key" "$data/big" \
+    "$work/wine/pkg-signed" >/dev/null
+  # wine_run PACKAGE: the updater's run from PACKAGE into a fresh game; sets wall and cpu.
+  wine_run() {
     fresh "$work/wine/game"
     sample_game_install "$work/wine/game" 1.00 game.exe
-    [ "$run" = 1 ] && sample_game_register "$title" "$work/wine/game"
     sync
-    warm "$work/wine/pkg/update.dat"
-    line="$("$WINE64" "$driver" "$work/wine/pkg/VarnelUpdate.exe" - drive | grep '^run: ' || true)"
+    warm "$1/update.dat"
+    local line
+    line="$("$WINE64" "$driver" "$1/VarnelUpdate.exe" - drive | grep '^run: ' || true)"
     if [ -z "$line" ]; then
-      echo "run-bench: the updater's run under Wine did not complete" >&2
+      echo "run-bench: the updater's run under Wine did not complete ($1)" >&2
       exit 1
     fi
     # "run: <wall> s; dialog thread <cpu> s of processor time"
     wall="$(awk '{ print $2 }' <<<"$line")"
     cpu="$(awk '{ print $6 }' <<<"$line")"
+  }
+  sample_game_register "$title" "$work/wine/game"
+  for ((run = 1; run <= runs; run++)); do
+    wine_run "$work/wine/pkg"
+    unsigned_wall="$wall"
     record wine ours "$wall"
     record dialog ours "$cpu"
     record dialog anchor "$wall"
+    wine_run "$work/wine/pkg-signed"
+    record wine-signed ours "$wall"
+    warm "$data/big/big.bin"
+    line="$("$WINE64" "$plain_sha256" "$data/big/big.bin" || true)"
+    if [[ "$line" != "seconds "* ]]; then
+      echo "run-bench: the plain SHA-256 under Wine failed: $line" >&2
+      exit 1
+    fi
+    hash_alone="$(awk '{ print $2 }' <<<"$line")"
+    record wine-hash anchor "$hash_alone"
+    record wine-signed anchor "$(python3 -c "print(max($unsigned_wall, $hash_alone))")"
     fresh "$out/wine-copy"
     warm "$data/big/big.bin"
     line="$("$WINE64" "$plain_copy" "$data/big/big.bin" "$out/wine-copy/big.bin" || true)"
@@ -246,6 +279,8 @@ big = f"{size_mib / 1024:g} GiB" if size_mib >= 1024 else f"{size_mib} MiB"
 rows = [
     ("big", f"one {big} entry", "update run (native)", "cp + sync", "faster", 0.9, "≥ 0.9"),
     ("small", "20,000 entries of 4 KiB", "update run", "tar -xf + sync", "faster", 0.9, "≥ 0.9"),
+    ("crc-big", f"  {big} entry, checksums checked", "update run", "without checksums", "slower", 1.05, "≤ 1.05"),
+    ("crc-small", "  20,000 × 4 KiB, checksums checked", "update run", "without checksums", "slower", 1.05, "≤ 1.05"),
     ("medium", "2,000 entries of 256 KiB", "update run", "tar -xf + sync", "faster", 0.9, "≥ 0.9"),
     ("names", "open 100,000 entries", "OpenArchive", "tar -tf", "faster", 1.0, "≥ 1.0"),
     ("json", "uninstall list 100,000 + 1,000", "Load, add, Save", "RapidJSON", "slower", 1.5, "≤ 1.5"),
@@ -255,6 +290,7 @@ rows = [
     ("create-tar", f"updpack create, {big}", "updpack", "tar -cf", "faster", 0.9, "≥ 0.9"),
     ("extract", f"updpack extract, {big}", "updpack", "tar -xf", "faster", 0.9, "≥ 0.9"),
     ("wine", f"the {big} package under Wine", "updater's run", "plain Win32 copy + FlushFileBuffers", "faster", 0.9, "≥ 0.9"),
+    ("wine-signed", f"  the same, signed", "updater's run", "max(unsigned run, SHA-256 alone)", "slower", 1.1, "≤ 1.1"),
 ]
 
 def amount(row, v):

@@ -4,15 +4,18 @@
 
 #include "app/InstallFolder.h"
 #include "app/PackageDeclarations.h"
+#include "app/PackageSignatureCheck.h"
 #include "app/StartupMessages.h"
 #include "patch/UpdateRecovery.h"
 #include "platform/FailureReport.h"
+#include "platform/ModuleResource.h"
 #include "platform/Platform.h"
 #include "text/Conversion.h"
 #include "text/MultiString.h"
 #include "text/PathSplit.h"
 #include "ui/VarnelDlg.h"
 #include "json/ProfileJsonType.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -32,7 +35,15 @@ private:
 
 } // namespace
 
-CVarnelApp::CVarnelApp() = default;
+// An executable without the resource (a build for another system) carries no key.
+CVarnelApp::CVarnelApp() {
+    const std::span<const uint8_t> slot = OwnRawResource(IDR_PUBLISHER_KEY);
+    if (!slot.empty()) {
+        m_publisherKey = ParsePublisherKeySlot(slot);
+    } else {
+        m_publisherKey.state = KeySlotState::empty;
+    }
+}
 
 CVarnelApp::~CVarnelApp() {
     ReleaseGameMutex();
@@ -41,6 +52,7 @@ CVarnelApp::~CVarnelApp() {
 BOOL CVarnelApp::InitInstance() {
     try {
         Configure();
+        CheckSignature();
         TakeGameMutex();
         FindInstallFolder();
         RecoverPreviousUpdate();
@@ -75,6 +87,10 @@ void CVarnelApp::Configure() {
 
     AfxInitCommonControls(ICC_WIN95_CLASSES);
     CWinApp::InitInstance();
+}
+
+void CVarnelApp::CheckSignature() {
+    m_packageChecks.signedArchive = CheckPackageSignature(m_publisherKey, m_strPackageFolder);
 }
 
 // The game holds its mutex while it runs; holding it ourselves keeps the game (and a

@@ -3,6 +3,7 @@
 // SystemInfo.json, the update dialog, and the one place where failures are shown.
 #pragma once
 
+#include "patch/PublisherKeySlot.h"
 #include "patch/UpdateRun.h"
 #include "platform/FileSystem.h"
 #include "platform/WinApp.h"
@@ -26,8 +27,11 @@ public:
     CStringUTF8 m_strInstallFolder;
     CStringUTF8 m_strSystemInfoPath; // the installed SystemInfo.json
     CProfileJsonDocument m_systemInfo;
-    // INTEGRITY and CODEPAGE of update.sc.
+    // INTEGRITY and CODEPAGE of update.sc, and the signed update.dat.
     CPackageChecks m_packageChecks;
+    // The publisher's key this executable carries (its IDR_PUBLISHER_KEY resource); while
+    // it is empty, packages need no signature.
+    CKeySlotContents m_publisherKey;
     // Every file operation on the game's folder goes through this; tests hand in their own.
     CFileSystem* m_pFiles = &NativeFileSystem();
     // Set when an update failed: the files are as before, and the save at close would
@@ -36,6 +40,8 @@ public:
 
 private:
     void Configure();
+    // With a publisher's key: refuses a package that is not signed with it.
+    void CheckSignature();
     void TakeGameMutex();
     // Finishes or undoes an update that a crash interrupted, and says which.
     void RecoverPreviousUpdate();

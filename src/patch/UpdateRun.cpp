@@ -2,6 +2,7 @@
 // staged and shows one message from the run's thread; the game's files are untouched.
 #include "patch/UpdateRun.h"
 
+#include "patch/ArchiveDigest.h"
 #include "patch/ArchiveFile.h"
 #include "patch/ArchiveFormat.h"
 #include "patch/CopyProgress.h"
@@ -100,6 +101,10 @@ private:
     void StageEntry(size_t index, const CArchiveEntry& entry);
     void CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8& path);
     void FlushStagedData();
+    void SeekArchive(uint64_t position);
+    // Hashes the bytes up to `end` that no entry's copy passes through.
+    void HashUpTo(uint64_t end);
+    void CheckSignedDigest();
     // A staging folder that was there before the run is not ours to remove.
     void Abandon() noexcept {
         if (!m_stagingCreated) {
@@ -122,6 +127,8 @@ private:
     bool m_flushVolume = false;
     // Only for copies the system cannot make itself, so its pages are left untouched.
     std::unique_ptr<unsigned char[]> m_buffer;
+    // For a signed package: the digest of update.dat and the buffers the copy goes through.
+    std::unique_ptr<CArchiveDigest> m_digest;
     uint32_t m_total = 0;
     uint32_t m_done = 0;
     // Where the archive stands: behind the header after opening, then behind each chunk.
@@ -152,7 +159,11 @@ void CUpdateRun::Steps() {
     CheckFreeSpace();
     BeginStaging();
 
-    m_buffer = std::make_unique_for_overwrite<unsigned char[]>(kCopyChunkBytes);
+    if (m_input.checks.signedArchive) {
+        m_digest = std::make_unique<CArchiveDigest>(kCopyChunkBytes);
+    } else {
+        m_buffer = std::make_unique_for_overwrite<unsigned char[]>(kCopyChunkBytes);
+    }
     m_done = 0;
     m_total = 0;
     for (const auto& entry : m_archive.m_entries) {
@@ -161,6 +172,7 @@ void CUpdateRun::Steps() {
     for (size_t i = 0; i < m_archive.m_entries.size(); ++i) {
         StageEntry(i, *m_archive.m_entries[i]);
     }
+    CheckSignedDigest();
     FlushStagedData();
     m_progress.ShowFinished();
 }
@@ -198,6 +210,11 @@ void CUpdateRun::OpenUpdateArchive() {
         Fail(msg::kReadFailed, name);
     }
     m_archivePosition = archive::kSizeWordBytes + uint64_t(m_archive.GetHeaderSize());
+    // A package of another length cannot be the signed one: refused before staging.
+    if (m_input.checks.signedArchive &&
+        m_input.checks.signedArchive->length != m_archive.GetArchiveLength()) {
+        Fail(msg::kSignatureNotVerified);
+    }
 }
 
 // Every entry's target and staged name; one move per install name, the last entry of a
@@ -314,6 +331,9 @@ void CUpdateRun::BeginStaging() {
 
 void CUpdateRun::StageEntry(size_t index, const CArchiveEntry& entry) {
     CStringUTF8 fileName(entry.fileName);
+    if (m_digest && entry.offset > m_digest->HashedUpTo()) {
+        HashUpTo(entry.offset);
+    }
     // Each entry's own offset: a later entry of a repeated name has data of its own.
     uint64_t position = entry.offset;
     if (position != m_archivePosition) {
@@ -353,15 +373,20 @@ void CUpdateRun::StageEntry(size_t index, const CArchiveEntry& entry) {
 
 void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8& path) {
     const bool checksum = m_input.checks.entryChecksums;
+    // The bytes pass through the process only when something looks at them.
+    const bool throughBuffer = checksum || m_digest;
     uint32_t crc = 0;
     uint32_t written = 0;
     while (written < entry.size) {
         const uint32_t count = std::min(entry.size - written, kCopyChunkBytes);
         CFile::CopyFailure failure = CFile::CopyFailure::none;
         uint32_t copied = 0;
-        if (checksum) {
-            copied = m_archive.CopyThroughBuffer(destination, count, m_buffer.get(), failure);
-            crc = ExtendCrc32c(crc, m_buffer.get(), copied);
+        unsigned char* buffer = m_digest ? m_digest->NextBuffer() : m_buffer.get();
+        if (throughBuffer) {
+            copied = m_archive.CopyThroughBuffer(destination, count, buffer, failure);
+            if (checksum) {
+                crc = ExtendCrc32c(crc, buffer, copied);
+            }
         } else {
             copied = m_archive.CopyTo(destination, count, m_buffer.get(), failure);
         }
@@ -380,6 +405,9 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
             CStringUTF8 fileName(entry.fileName);
             Fail(msg::kReadFailed, fileName);
         }
+        if (m_digest) {
+            m_digest->Add(m_archivePosition, count);
+        }
         written += count;
         m_done += count;
         m_archivePosition += count;
@@ -388,6 +416,49 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
     if (checksum && crc != entry.extra) {
         CStringUTF8 fileName(entry.fileName);
         Fail(msg::kDamaged, fileName);
+    }
+}
+
+void CUpdateRun::SeekArchive(uint64_t position) {
+    if (position == m_archivePosition) {
+        return;
+    }
+    try {
+        m_archivePosition = m_archive.Seek(static_cast<int64_t>(position), CFile::begin);
+    } catch (const CFileException&) {
+        Fail(msg::kReadFailed, "update.dat");
+    }
+}
+
+void CUpdateRun::HashUpTo(uint64_t end) {
+    SeekArchive(m_digest->HashedUpTo());
+    while (m_archivePosition < end) {
+        const auto count =
+            static_cast<uint32_t>(std::min<uint64_t>(end - m_archivePosition, kCopyChunkBytes));
+        unsigned char* buffer = m_digest->NextBuffer();
+        uint32_t read = 0;
+        try {
+            read = m_archive.Read(buffer, count);
+        } catch (const CFileException&) {
+            read = 0;
+        }
+        if (read != count) {
+            Fail(msg::kReadFailed, "update.dat");
+        }
+        m_digest->Add(m_archivePosition, count);
+        m_archivePosition += count;
+    }
+}
+
+// The bytes staged are the bytes hashed: a package changed anywhere since it was signed
+// stops here, before the commit.
+void CUpdateRun::CheckSignedDigest() {
+    if (!m_digest) {
+        return;
+    }
+    HashUpTo(m_archive.GetArchiveLength());
+    if (m_digest->Finish() != m_input.checks.signedArchive->digest) {
+        Fail(msg::kSignatureNotVerified);
     }
 }
 

@@ -7,10 +7,18 @@
 #pragma once
 
 #include "patch/UpdateCommit.h"
+#include "platform/Crypto.h"
 #include "platform/FileSystem.h"
 #include "text/StringUTF8.h"
 
 #include <optional>
+
+// update.dat as the publisher signed it (update.sig, checked at start-up against the key
+// the updater carries).
+struct CSignedArchive {
+    CSha256Digest digest{};
+    uint64_t length = 0;
+};
 
 // What update.sc and update.sig say about the package; the run checks the bytes it
 // copies against them.
@@ -19,6 +27,9 @@ struct CPackageChecks {
     bool entryChecksums = false;
     // CODEPAGE: the code page of the stored names; 0 reads them in the ANSI code page.
     unsigned nameCodePage = 0;
+    // When the package is signed: its SHA-256 is taken in the same pass as the copy and
+    // compared before the run counts as done.
+    std::optional<CSignedArchive> signedArchive;
 };
 
 struct CUpdateRunInput {

@@ -69,13 +69,14 @@ std::wstring CUpdateScene::SourceFolder(const std::wstring& name) {
 }
 
 std::wstring CUpdateScene::Package(const std::wstring& source, const std::wstring& package,
-                                   const std::wstring& title, const std::wstring& version) {
+                                   const std::wstring& title, const std::wstring& version,
+                                   const std::wstring& options) {
     const std::wstring folder = PackageFolder(package);
     const std::wstring command = Quoted(m_updpack) + L" create --no-progress --mutex " +
                                  Quoted(L"VarnelUpdateE2E-" + package + L"-" + m_tag) +
                                  L" --title " + Quoted(title) + L" --version " + version +
-                                 L" --updater " + Quoted(m_updater) + L" " + Quoted(source) + L" " +
-                                 Quoted(folder);
+                                 L" --updater " + Quoted(m_updater) + options + L" " +
+                                 Quoted(source) + L" " + Quoted(folder);
     if (RunToEnd(command, kToolTimeoutMs) != 0) {
         return std::wstring();
     }

@@ -30,8 +30,10 @@ public:
     std::wstring SourceFolder(const std::wstring& name);
     // Runs the package builder: update.dat, update.sc and the updater into `package`.
     // Returns the updater's path there, or an empty text when the builder failed.
+    // `options`: more options for the builder, each with its leading space.
     std::wstring Package(const std::wstring& source, const std::wstring& package,
-                         const std::wstring& title, const std::wstring& version);
+                         const std::wstring& title, const std::wstring& version,
+                         const std::wstring& options = std::wstring());
     std::wstring PackageFolder(const std::wstring& package) const;
 
 private:
