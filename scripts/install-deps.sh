@@ -8,6 +8,7 @@ PACKAGES=(
   rapidjson-dev googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb xauth imagemagick fonts-ipafont-gothic locales python3 git
+  libssl-dev openssl
 )
 
 SUDO=""

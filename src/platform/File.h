@@ -39,6 +39,9 @@ public:
         // Create a file that must not exist, not even as a link (which is never followed):
         // a name planted in advance cannot send the bytes elsewhere.
         modeCreateNew = 0x10000,
+        // With modeCreateNew: only the user who creates the file may open it (mode 0600;
+        // on Windows a protected DACL that grants that user alone), for secrets.
+        modeOwnerOnly = 0x20000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 

@@ -1,10 +1,14 @@
-// Resource identifiers of the updater: the dialog, its controls and the icon. Included by
-// Varnel.rc and by the C++ code that creates the dialog or touches its controls, so it
-// holds nothing but #defines (the resource compiler reads it too).
+// Resource identifiers of the updater: the dialog, its controls, the icon and the
+// publisher's key. Included by Varnel.rc and by the C++ code that creates the dialog or
+// touches its controls, so it holds nothing but #defines (the resource compiler reads it
+// too).
 #pragma once
 
 #define IDR_MAINFRAME 128     // the application icon: window icon and the dialog's picture
 #define IDD_VARNEL_DIALOG 102 // the update dialog
+// RCDATA: the slot for the publisher's public key (patch/PublisherKeySlot.h), built empty;
+// updpack writes the key into the executable's copy of it.
+#define IDR_PUBLISHER_KEY 200
 
 // Controls of IDD_VARNEL_DIALOG. IDOK (1) is the update button, IDCANCEL (2) the close
 // button; the icon and the fixed label carry no id of their own.

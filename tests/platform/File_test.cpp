@@ -1,8 +1,19 @@
 #include "platform/File.h"
 
 #include "support/ScratchFolder.h"
+#include "support/Wine.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <vector>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -133,5 +144,57 @@ TEST_F(FileTest, CreateOverAFileInUseFailsAndLeavesIt) {
     EXPECT_EQ(ReadFileBytes(m_file), "in use");
 }
 #endif
+
+// Who may open a file made with modeOwnerOnly, as the system keeps it.
+#ifdef _WIN32
+// The DACL: protected, with one entry, which allows the process's user.
+void ExpectOwnerOnly(const std::string& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring wide = CStringUTF8(path).GetWideText();
+    ASSERT_EQ(GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, &dacl, nullptr, &descriptor),
+              DWORD(ERROR_SUCCESS));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    EXPECT_TRUE(control & SE_DACL_PROTECTED) << "nothing inherited from the folder";
+    ASSERT_NE(dacl, nullptr);
+    ASSERT_EQ(dacl->AceCount, 1);
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, 0, reinterpret_cast<void**>(&ace)));
+    EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), size, &size));
+    CloseHandle(token);
+    EXPECT_TRUE(EqualSid(&ace->SidStart, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid));
+    LocalFree(descriptor);
+}
+#else
+void ExpectOwnerOnly(const std::string& path) {
+    struct stat info;
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+#endif
+
+TEST_F(FileTest, OwnerOnlyFileIsClosedToOthers) {
+    CFile file;
+    ASSERT_TRUE(file.Open(m_path, CFile::modeWrite | CFile::modeCreateNew | CFile::modeOwnerOnly));
+    file.Write("secret", 6);
+    file.Close();
+    EXPECT_EQ(ReadFileBytes(m_file), "secret");
+    EXPECT_FALSE(file.Open(m_path, CFile::modeWrite | CFile::modeCreateNew | CFile::modeOwnerOnly))
+        << "still never replaces a file";
+    if (RunningUnderWine()) {
+        GTEST_SKIP() << "Wine does not keep a file's DACL: it reports one made from the mode";
+    }
+    ExpectOwnerOnly(m_path);
+}
 
 } // namespace

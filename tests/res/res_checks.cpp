@@ -1,6 +1,7 @@
 // Checks the updater's resources as a Windows program sees them: the dialog template
 // byte for byte against the intended layout, the dialog the system builds from it, the
-// icon's four images, what the manifest does to the process, and the version resource.
+// icon's four images, what the manifest does to the process, the version resource, and
+// the publisher's key slot.
 //
 //   varnel_res_checks [gtest options]   run the checks
 //   varnel_res_checks --show MARKER     show the dialog until it is closed; MARKER is
@@ -15,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ModuleResource.h"
 #include "resource.h"
 
 // The expected texts below are UTF-8 in this file; make sure the compiler read them so.
@@ -628,6 +631,22 @@ TEST(VersionResource, CarriesTheProjectVersionAndNames) {
     std::wstring expectedVersion = std::to_wstring(VARNEL_EXPECTED_VERSION_MAJOR) + L"." +
                                    std::to_wstring(VARNEL_EXPECTED_VERSION_MINOR) + L".";
     EXPECT_EQ(value(L"FileVersion").rfind(expectedVersion, 0), 0u) << Narrow(value(L"FileVersion"));
+}
+
+// --- Publisher's key slot ----------------------------------------------------------
+
+TEST(PublisherKeySlot, IsBuiltEmptyAndTheProgramFindsIt) {
+    std::string expected("VarnelPK\x01\x00\x00\x00", 12);
+    expected.append(64, '\0');
+    EXPECT_EQ(ResourceBytes(MAKEINTRESOURCEW(IDR_PUBLISHER_KEY), RT_RCDATA), expected);
+    EXPECT_NE(FindResourceExW(Self(), RT_RCDATA, MAKEINTRESOURCEW(IDR_PUBLISHER_KEY),
+                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)),
+              nullptr)
+        << "one language-neutral copy, whatever the player's language";
+
+    const std::span<const uint8_t> own = OwnRawResource(IDR_PUBLISHER_KEY);
+    EXPECT_EQ(std::string(own.begin(), own.end()), expected);
+    EXPECT_TRUE(OwnRawResource(IDR_PUBLISHER_KEY + 1).empty());
 }
 
 // --- Showing the dialog ------------------------------------------------------------

@@ -2,13 +2,11 @@
 // Windows and Linux), readable dumps for failure messages, and where the tests run.
 #pragma once
 
+#include "support/Wine.h"
+
 #include <cstdio>
 #include <initializer_list>
 #include <string>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace text_test {
 
@@ -43,13 +41,6 @@ inline std::string Hex(const std::wstring& units) {
 // Wine's MultiByteToWideChar loses the end of a text that stops inside a UTF-8 sequence
 // two or more bytes short (a lone E3 gives nothing instead of U+FFFD, as Windows gives).
 // The rows that show it are skipped there, and only there.
-inline bool RunningUnderWine() {
-#ifdef _WIN32
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
-}
+using ::RunningUnderWine;
 
 } // namespace text_test

@@ -92,7 +92,8 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
 
     int fd;
     do {
-        fd = ::open(ToPosixPath(path.GetText()).c_str(), oflags, 0666);
+        fd = ::open(ToPosixPath(path.GetText()).c_str(), oflags,
+                    (flags & modeOwnerOnly) ? 0600 : 0666);
     } while (fd == -1 && errno == EINTR);
     if (fd == -1) {
         return fail(errno);

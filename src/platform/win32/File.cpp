@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,34 @@ CFileException::Cause CauseOf(DWORD error) {
 
 HANDLE AsHandle(intptr_t value) {
     return reinterpret_cast<HANDLE>(value);
+}
+
+// A protected DACL (nothing inherited from the folder) with one entry: full access for the
+// process's user. Null, with the last error set, when the user cannot be found out; the
+// caller frees it with LocalFree.
+PSECURITY_DESCRIPTOR OwnerOnlyDescriptor() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return nullptr;
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    wchar_t* sid = nullptr;
+    if (size != 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
+        const std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+        LocalFree(sid);
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                  &descriptor, nullptr)) {
+            descriptor = nullptr;
+        }
+    }
+    const DWORD error = GetLastError();
+    CloseHandle(token);
+    SetLastError(error);
+    return descriptor;
 }
 
 } // namespace
@@ -104,8 +135,21 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
     // tried (and reported) as before.
     HANDLE handle = INVALID_HANDLE_VALUE;
     if (flags & modeCreateNew) {
-        handle = CreateFileW(path.GetWideText(), access, share, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        SECURITY_ATTRIBUTES ownerOnly{sizeof ownerOnly, nullptr, FALSE};
+        if (flags & modeOwnerOnly) {
+            ownerOnly.lpSecurityDescriptor = OwnerOnlyDescriptor();
+        }
+        // A secret is never created with the folder's permissions, not even for a moment.
+        if (!(flags & modeOwnerOnly) || ownerOnly.lpSecurityDescriptor) {
+            handle = CreateFileW(path.GetWideText(), access, share,
+                                 (flags & modeOwnerOnly) ? &ownerOnly : nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        }
+        if (ownerOnly.lpSecurityDescriptor) {
+            const DWORD created = GetLastError();
+            LocalFree(ownerOnly.lpSecurityDescriptor);
+            SetLastError(created);
+        }
         creation = CREATE_NEW;
     } else if (creation == CREATE_ALWAYS) {
         handle = CreateFileW(path.GetWideText(), access, share, nullptr, CREATE_NEW,
