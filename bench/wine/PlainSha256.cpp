@@ -43,8 +43,8 @@ int wmain(int argc, wchar_t** argv) {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
     if (source == INVALID_HANDLE_VALUE ||
-        !BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM,
-                                                      nullptr, 0)) ||
+        !BCRYPT_SUCCESS(
+            ::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
         !BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0))) {
         std::printf("cannot open the file or the hash\n");
         return 1;

@@ -22,7 +22,8 @@ unsigned CodePageOf(const std::wstring& text) {
 
 } // namespace
 
-CPackageChecks ReadPackageDeclarations(const std::wstring& integrity, const std::wstring& codePage) {
+CPackageChecks ReadPackageDeclarations(const std::wstring& integrity,
+                                       const std::wstring& codePage) {
     std::wstring scheme = integrity;
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                    [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });

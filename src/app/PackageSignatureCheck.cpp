@@ -36,7 +36,8 @@ CSha256Digest DigestOfFile(const CStringUTF8& path) {
     CSha256 sha;
     std::vector<uint8_t> buffer(64 * 1024);
     try {
-        while (const uint32_t read = file.Read(buffer.data(), static_cast<uint32_t>(buffer.size()))) {
+        while (const uint32_t read =
+                   file.Read(buffer.data(), static_cast<uint32_t>(buffer.size()))) {
             sha.Update(buffer.data(), read);
         }
     } catch (const CFileException&) {
@@ -57,7 +58,8 @@ std::optional<CSignedArchive> CheckPackageSignature(const CKeySlotContents& publ
         Refuse();
     }
     CStringUTF8 folder(packageFolder);
-    const std::vector<uint8_t> bytes = ReadSignatureFile(AddTrailingBackslash(folder) + "update.sig");
+    const std::vector<uint8_t> bytes =
+        ReadSignatureFile(AddTrailingBackslash(folder) + "update.sig");
     const std::optional<CPackageSignature> signature = ParsePackageSignature(bytes);
     if (!signature || !IsSignedBy(*signature, publisherKey.key) ||
         DigestOfFile(AddTrailingBackslash(folder) + "update.sc") != signature->scriptDigest) {

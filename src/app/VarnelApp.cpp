@@ -10,12 +10,12 @@
 #include "platform/FailureReport.h"
 #include "platform/ModuleResource.h"
 #include "platform/Platform.h"
+#include "res/resource.h"
 #include "text/Conversion.h"
 #include "text/MultiString.h"
 #include "text/PathSplit.h"
 #include "ui/VarnelDlg.h"
 #include "json/ProfileJsonType.h"
-#include "res/resource.h"
 
 namespace {
 

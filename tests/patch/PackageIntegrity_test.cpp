@@ -93,18 +93,28 @@ TEST(UpdateRun, PackagesWithAndWithoutChecksumsInstallAsBefore) {
         std::string archive;
         std::vector<std::string> installed; // contents of a.bin, b.bin, c.bin
     } cases[] = {
-        {"checksums, declared", kIntegrity, withCrc,
+        {"checksums, declared",
+         kIntegrity,
+         withCrc,
          {entries[0].data, entries[1].data, entries[2].data}},
-        {"checksums, letter case of the value", L"INTEGRITY=CRC32C\r\n", withCrc,
+        {"checksums, letter case of the value",
+         L"INTEGRITY=CRC32C\r\n",
+         withCrc,
          {entries[0].data, entries[1].data, entries[2].data}},
-        {"checksums, not declared (an updater that predates them)", L"", withCrc,
+        {"checksums, not declared (an updater that predates them)",
+         L"",
+         withCrc,
          {entries[0].data, entries[1].data, entries[2].data}},
-        {"no checksums, not declared (a package that predates them)", L"",
-         MakeTestArchive(entries), {entries[0].data, entries[1].data, entries[2].data}},
-        {"not declared: a damaged entry is not noticed, as before", L"",
+        {"no checksums, not declared (a package that predates them)",
+         L"",
+         MakeTestArchive(entries),
+         {entries[0].data, entries[1].data, entries[2].data}},
+        {"not declared: a damaged entry is not noticed, as before",
+         L"",
          WithBitFlipped(withCrc, DataOffsets(entries)[0]),
          {WithBitFlipped(entries[0].data, 0), entries[1].data, entries[2].data}},
-        {"a scheme this updater does not know", L"INTEGRITY=sha3\r\n",
+        {"a scheme this updater does not know",
+         L"INTEGRITY=sha3\r\n",
          WithBitFlipped(withCrc, DataOffsets(entries)[0]),
          {WithBitFlipped(entries[0].data, 0), entries[1].data, entries[2].data}},
     };
@@ -199,8 +209,9 @@ TEST(UpdateRun, NameTheDeclaredCodePageCannotReadIsRefusedBeforeStaging) {
         scene.RunUpdate();
         EXPECT_EQ(scene.Messages(), std::vector<std::string>{Damaged(c.named)});
         EXPECT_EQ(scene.Snapshot(), before);
-        EXPECT_TRUE(std::none_of(scene.files.log.begin(), scene.files.log.end(),
-                                 [](const std::string& line) { return line.starts_with("mkdir "); }))
+        EXPECT_TRUE(
+            std::none_of(scene.files.log.begin(), scene.files.log.end(),
+                         [](const std::string& line) { return line.starts_with("mkdir "); }))
             << "nothing staged";
     }
 }

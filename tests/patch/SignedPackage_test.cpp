@@ -69,18 +69,22 @@ TEST(UpdateRun, SignedPackageAndItsTampering) {
         std::optional<Refused> refused;
     } cases[] = {
         {"signed, and the updater has the key", filled(key), [](CTestGame&) {}, true, {}},
-        {"signed, the updater has no key", {KeySlotState::empty, {}}, [](CTestGame&) {}, true,
-         {}},
-        {"unsigned, the updater has no key", {KeySlotState::empty, {}}, [](CTestGame&) {}, false,
+        {"signed, the updater has no key", {KeySlotState::empty, {}}, [](CTestGame&) {}, true, {}},
+        {"unsigned, the updater has no key",
+         {KeySlotState::empty, {}},
+         [](CTestGame&) {},
+         false,
          {}},
         {"unsigned, the updater has a key", filled(key), [](CTestGame&) {}, false,
          Refused::atStart},
         {"signed with another key", filled(otherKey), [](CTestGame&) {}, true, Refused::atStart},
-        {"the updater's key slot damaged", {KeySlotState::malformed, {}}, [](CTestGame&) {},
-         true, Refused::atStart},
-        {"update.sc: a bit of VERSION",
-         filled(key), [](CTestGame& s) { FlipBit(s.package / "update.sc", 2); }, true,
+        {"the updater's key slot damaged",
+         {KeySlotState::malformed, {}},
+         [](CTestGame&) {},
+         true,
          Refused::atStart},
+        {"update.sc: a bit of VERSION", filled(key),
+         [](CTestGame& s) { FlipBit(s.package / "update.sc", 2); }, true, Refused::atStart},
         {"update.sc: its last byte", filled(key),
          [](CTestGame& s) {
              FlipBit(s.package / "update.sc", ReadFileBytes(s.package / "update.sc").size() - 1);
@@ -89,11 +93,9 @@ TEST(UpdateRun, SignedPackageAndItsTampering) {
         {"update.dat: a name in the header", filled(key),
          [](CTestGame& s) { FlipBit(s.package / "update.dat", 6); }, true, Refused::inRun},
         {"update.dat: a byte no record covers", filled(key),
-         [](CTestGame& s) { FlipBit(s.package / "update.dat", 75); }, true,
-         Refused::inRun},
+         [](CTestGame& s) { FlipBit(s.package / "update.dat", 75); }, true, Refused::inRun},
         {"update.dat: shared data", filled(key),
-         [](CTestGame& s) { FlipBit(s.package / "update.dat", 80 + 30); }, true,
-         Refused::inRun},
+         [](CTestGame& s) { FlipBit(s.package / "update.dat", 80 + 30); }, true, Refused::inRun},
         {"update.dat: the last byte", filled(key),
          [](CTestGame& s) {
              FlipBit(s.package / "update.dat", ReadFileBytes(s.package / "update.dat").size() - 1);
@@ -101,11 +103,12 @@ TEST(UpdateRun, SignedPackageAndItsTampering) {
          true, Refused::inRun},
         {"update.dat: one byte longer", filled(key),
          [](CTestGame& s) {
-             WriteFileBytes(s.package / "update.dat", ReadFileBytes(s.package / "update.dat") + "x");
+             WriteFileBytes(s.package / "update.dat",
+                            ReadFileBytes(s.package / "update.dat") + "x");
          },
          true, Refused::inRun},
-        {"update.sig: magic", filled(key), [](CTestGame& s) { FlipBit(s.package / "update.sig", 0); },
-         true, Refused::atStart},
+        {"update.sig: magic", filled(key),
+         [](CTestGame& s) { FlipBit(s.package / "update.sig", 0); }, true, Refused::atStart},
         {"update.sig: key id", filled(key),
          [](CTestGame& s) { FlipBit(s.package / "update.sig", 20); }, true, Refused::atStart},
         {"update.sig: digest of update.dat", filled(key),

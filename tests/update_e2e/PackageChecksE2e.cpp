@@ -77,7 +77,8 @@ size_t DataOffsetOf(const std::string& archive, const std::string& name) {
 
 // The first byte after the header, which no record covers: the builder aligns the data.
 size_t GapAfterHeader(const std::string& archive) {
-    return 4 + (static_cast<unsigned char>(archive[0]) | static_cast<unsigned char>(archive[1]) << 8);
+    return 4 +
+           (static_cast<unsigned char>(archive[0]) | static_cast<unsigned char>(archive[1]) << 8);
 }
 
 // Starts the updater and answers what it shows. With `atStart` the message comes instead
@@ -174,7 +175,7 @@ void SignedPackage(CUpdateScene& scene, const std::wstring& signedPackage) {
         // update.sc: a byte of its text; update.dat: a byte no entry covers, so that only the
         // signature can tell; update.sig: a byte of the signature itself.
         const std::string bytes = Read(file);
-        const size_t at = c.file == std::wstring(L"update.dat") ? GapAfterHeader(bytes)
+        const size_t at = c.file == std::wstring(L"update.dat")  ? GapAfterHeader(bytes)
                           : c.file == std::wstring(L"update.sc") ? bytes.size() / 2
                                                                  : bytes.size() - 1;
         FlipBit(file, at);
@@ -200,7 +201,8 @@ void DeclaredCodePage(CUpdateScene& scene) {
         {L"cp-undeclared", L"", L"\u0192^\u0192C\u0192g\u0192\u2039.png"},
     };
     for (const auto& c : cases) {
-        const std::wstring title = std::wstring(L"Varnel CodePage ") + c.package + L" " + scene.Tag();
+        const std::wstring title =
+            std::wstring(L"Varnel CodePage ") + c.package + L" " + scene.Tag();
         const std::wstring game =
             scene.Game(std::wstring(L"game-") + c.package, title, "1.01", c.package);
         const std::wstring source = scene.SourceFolder(std::wstring(L"src-") + c.package);

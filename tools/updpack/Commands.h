@@ -11,3 +11,4 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context);
 void RunList(const std::vector<std::string>& args, CToolContext& context);
 void RunVerify(const std::vector<std::string>& args, CToolContext& context);
 void RunExtract(const std::vector<std::string>& args, CToolContext& context);
+void RunKeygen(const std::vector<std::string>& args, CToolContext& context);

@@ -20,6 +20,7 @@ Commands:
   list      show the entries of an update.dat in header order
   verify    check that an update.dat is sound and that the updater can install it
   extract   write the entries of an update.dat into a folder as the updater would
+  keygen    make a publisher's key pair for signing packages
 
 Exit codes:
   0  success
@@ -33,8 +34,11 @@ using Command = void (*)(const std::vector<std::string>&, CToolContext&);
 } // namespace
 
 int RunUpdpack(const std::vector<std::string>& args, CToolContext& context) {
-    static const std::map<std::string, Command> kCommands = {
-        {"create", RunCreate}, {"list", RunList}, {"verify", RunVerify}, {"extract", RunExtract}};
+    static const std::map<std::string, Command> kCommands = {{"create", RunCreate},
+                                                             {"list", RunList},
+                                                             {"verify", RunVerify},
+                                                             {"extract", RunExtract},
+                                                             {"keygen", RunKeygen}};
 
     if (args.empty()) {
         context.err << kHelp;
