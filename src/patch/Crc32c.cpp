@@ -57,7 +57,7 @@ constexpr uint32_t MultiplyModP(uint32_t a, uint32_t b) {
 
 // x^(8 * bytes) modulo P.
 constexpr uint32_t ShiftByBytes(uint64_t bytes) {
-    uint32_t power = 1u << 31; // x^0
+    uint32_t power = 1u << 31;  // x^0
     uint32_t square = 1u << 30; // x^1, squared on each step of the exponent's bits
     for (uint64_t exponent = bytes * 8; exponent != 0; exponent >>= 1) {
         if ((exponent & 1) != 0) {
@@ -120,9 +120,8 @@ bool HasInstruction() {
     return __builtin_cpu_supports("sse4.2");
 }
 
-__attribute__((target("sse4.2"))) uint32_t ExtendWithInstruction(uint32_t crc,
-                                                                  const unsigned char* data,
-                                                                  size_t size) {
+__attribute__((target("sse4.2"))) uint32_t
+ExtendWithInstruction(uint32_t crc, const unsigned char* data, size_t size) {
     Word state = static_cast<uint32_t>(~crc);
     while (size >= 3 * kStreamBytes) {
         Word a = state;

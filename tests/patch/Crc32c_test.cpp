@@ -19,8 +19,7 @@ struct Path {
 
 std::vector<Path> Paths() {
     return {{"table", crc32c_paths::ExtendWithTable, true},
-            {"instruction", crc32c_paths::ExtendWithInstruction,
-             crc32c_paths::HasInstruction()}};
+            {"instruction", crc32c_paths::ExtendWithInstruction, crc32c_paths::HasInstruction()}};
 }
 
 std::vector<unsigned char> Bytes(std::initializer_list<int> values) {
