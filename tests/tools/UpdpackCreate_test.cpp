@@ -1,6 +1,7 @@
 #include "UpdpackTestSupport.h"
 
 #include "patch/ArchiveFile.h"
+#include "patch/Crc32c.h"
 #include "text/Conversion.h"
 #include "text/MultiString.h"
 
@@ -23,35 +24,79 @@ protected:
 };
 
 TEST_F(UpdpackCreate, WorkedExampleByteForByte) {
+    // The extra word: 0, or CRC-32C("hello") = 9a71bb4c, big-endian like the other words.
+    const struct {
+        std::vector<std::string> options;
+        std::string extra;
+    } cases[] = {
+        {{"--integrity", "none"}, std::string("\x00\x00\x00\x00", 4)},
+        {{}, "\x9A\x71\xBB\x4C"},
+        {{"--integrity", "crc32c"}, "\x9A\x71\xBB\x4C"},
+    };
     Put("abc", "hello");
-    const CUpdpackRun run = RunTool(CreateArgs(Source(), Package()));
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(ReadFileBytes(Utf8Path(PackageFile("update.dat"))),
-              std::string("\x10\x00\x00\x00\x03\x5E\x60\x62\x00\x00\x00\x00\x00\x00\x00\x05"
-                          "\x00\x00\x00\x14hello",
-                          25));
+    for (const auto& c : cases) {
+        const CUpdpackRun run = RunTool(CreateArgs(Source(), Package(), c.options));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(ReadFileBytes(Utf8Path(PackageFile("update.dat"))),
+                  std::string("\x10\x00\x00\x00\x03\x5E\x60\x62", 8) + c.extra +
+                      std::string("\x00\x00\x00\x05\x00\x00\x00\x14hello", 13))
+            << ::testing::PrintToString(c.options);
+    }
+}
+
+// A package with padding before aligned data and a name with a folder, built here from the
+// format's rules: --integrity none gives exactly these bytes with every extra word 0, and
+// the checksums change nothing but the extra words.
+TEST_F(UpdpackCreate, ChecksumsChangeOnlyTheExtraWords) {
+    const std::string b = PatternBytes(4096, 7);
+    Put("a.txt", "alpha");
+    Put("c.txt", "cat");
+    Put("sub/b.bin", b);
+    // Header 3 records: 18 + 18 + 22 = 58 bytes. b fills a page, so the data starts at
+    // 4096: a.txt, c.txt, then sub\b.bin (under 64 KiB, so not aligned itself).
+    auto archive = [&](uint32_t extraA, uint32_t extraC, uint32_t extraB) {
+        const std::string header =
+            TestHeader(TestRecord("a.txt", extraA, 5, 4096) + TestRecord("c.txt", extraC, 3, 4101) +
+                       TestRecord("sub\\b.bin", extraB, 4096, 4104));
+        return header + std::string(4096 - header.size(), '\0') + "alpha" + "cat" + b;
+    };
+
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package(), {"--integrity", "none"})).exitCode, 0);
+    EXPECT_TRUE(ReadFileBytes(Utf8Path(PackageFile("update.dat"))) == archive(0, 0, 0));
+
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
+    EXPECT_TRUE(ReadFileBytes(Utf8Path(PackageFile("update.dat"))) ==
+                archive(0x78D92F81, Crc32cOf("cat", 3), Crc32cOf(b.data(), b.size())));
 }
 
 TEST_F(UpdpackCreate, UpdateScriptIsUtf16WithByteOrderMark) {
+    const std::string common = "[UPDATE]\r\nMUTEX=GameMutex\r\nTITLE=ゲーム\r\nVERSION=1.10\r\n";
+    const struct {
+        std::vector<std::string> options;
+        std::string keys; // behind VERSION
+    } cases[] = {
+        {{}, "INTEGRITY=crc32c\r\n"},
+        {{"--integrity", "none"}, ""},
+        {{"--code-page", "932"}, "INTEGRITY=crc32c\r\nCODEPAGE=932\r\n"},
+        {{"--integrity", "none", "--code-page", "1252"}, "CODEPAGE=1252\r\n"},
+    };
     Put("abc", "x");
-    ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
-    const std::string text = "[UPDATE]\r\nMUTEX=GameMutex\r\nTITLE=ゲーム\r\nVERSION=1.10\r\n";
-    std::string expected = "\xFF\xFE";
-    for (wchar_t unit : Utf8ToWide(text)) {
-        expected += char(unit & 0xFF);
-        expected += char(unit >> 8);
+    for (const auto& c : cases) {
+        ASSERT_EQ(RunTool(CreateArgs(Source(), Package(), c.options)).exitCode, 0);
+        const std::string written = ReadFileBytes(Utf8Path(PackageFile("update.sc")));
+        EXPECT_EQ(written, Utf16LeWithBom(Utf8ToWide(common + c.keys)))
+            << ::testing::PrintToString(c.options);
+        // ゲ is U+30B2: little-endian B2 30.
+        EXPECT_NE(written.find("\xB2\x30", 0), std::string::npos);
     }
-    const std::string written = ReadFileBytes(Utf8Path(PackageFile("update.sc")));
-    EXPECT_EQ(written, expected);
-    // ゲ is U+30B2: little-endian B2 30.
-    EXPECT_NE(written.find("\xB2\x30", 0), std::string::npos);
 }
 
 struct CReadBack {
     std::string rawName;
     std::string fileName;
     std::string data;
+    uint32_t extra = 0;
 };
 
 std::vector<CReadBack> ReadWithTheUpdatersReader(const std::string& path) {
@@ -60,7 +105,8 @@ std::vector<CReadBack> ReadWithTheUpdatersReader(const std::string& path) {
     EXPECT_EQ(archive.FindEntryOutside(), nullptr);
     std::vector<CReadBack> entries;
     for (const auto& entry : archive.m_entries) {
-        CReadBack back{entry->rawName, entry->fileName.GetText(), std::string(entry->size, '\0')};
+        CReadBack back{entry->rawName, entry->fileName.GetText(), std::string(entry->size, '\0'),
+                       entry->extra};
         EXPECT_EQ(archive.FindEntry(entry->fileName), entry);
         archive.Seek(entry->offset, CFile::begin);
         EXPECT_EQ(archive.Read(back.data.data(), entry->size), entry->size);
@@ -91,6 +137,9 @@ TEST_F(UpdpackCreate, RoundTripThroughTheReader) {
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].fileName, expectedNames[i]);
         EXPECT_TRUE(entries[i].data == expectedData[i]) << expectedNames[i];
+        // The large entry's CRC spans several of the builder's chunks.
+        EXPECT_EQ(entries[i].extra, Crc32cOf(expectedData[i].data(), expectedData[i].size()))
+            << expectedNames[i];
     }
     // Stored in code page 932 with the folder: "bgm\" then タ (83 5E).
     EXPECT_EQ(entries[0].rawName.substr(0, 6), "bgm\\\x83\x5E");

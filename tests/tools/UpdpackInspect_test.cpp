@@ -24,9 +24,10 @@ TEST_F(UpdpackInspect, ListShowsEntriesInHeaderOrder) {
         Archive(TestRecord("sub\\b.txt", 0, 3, 44) + TestRecord("a.txt", 7, 2, 47), "bbbaa");
     const CUpdpackRun run = RunTool({"list", path});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "#\tsize\toffset\tstored name\tinstalled as\n"
-                       "1\t3\t44\tsub\\b.txt\tb.txt\n"
-                       "2\t2\t47\ta.txt\ta.txt\n");
+    // No update.sc declares the extra words to be CRCs.
+    EXPECT_EQ(run.out, "#\tsize\toffset\tcrc32c\tstored name\tinstalled as\n"
+                       "1\t3\t44\t-\tsub\\b.txt\tb.txt\n"
+                       "2\t2\t47\t-\ta.txt\ta.txt\n");
 }
 
 TEST_F(UpdpackInspect, ListEscapesControlCharacters) {
@@ -135,6 +136,11 @@ TEST_F(UpdpackInspect, CommandLineMistakesAreUsageErrors) {
         {{"verify", "--code-page", "many", "x"}, 2},
         {{"extract", "--mutex", "M", "a", "b"}, 2},
         {{"create", "--mutex"}, 2},
+        {{"create", "--integrity", "md5", "--mutex", "M", "--title", "T", "--version", "1", "a",
+          "b"},
+         2},
+        {{"verify", "--installed"}, 2},
+        {{"verify", "--installed", "game"}, 2},
     };
     for (const auto& c : cases) {
         const CUpdpackRun run = RunTool(c.args);

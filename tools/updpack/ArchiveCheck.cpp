@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <map>
 
-CNameCodePage::CNameCodePage(const COptions& options) : m_previous(GetAnsiCodePage()) {
-    const unsigned codePage = options.Number("code-page", 932);
+CNameCodePage::CNameCodePage(const COptions& options, std::optional<unsigned> declared)
+    : m_previous(GetAnsiCodePage()) {
+    const bool chosen = options.Has("code-page");
+    const unsigned codePage = options.Number("code-page", declared.value_or(932));
     if (codePage == m_previous || SetAnsiCodePage(codePage)) {
         return;
     }
     Fail(kExitUsage, "names cannot be read in code page " + std::to_string(codePage) +
+                         (!chosen && declared ? " (CODEPAGE in update.sc)" : "") +
                          " here; this system reads them in code page " +
                          std::to_string(GetAnsiCodePage()));
 }
@@ -38,8 +41,12 @@ void OpenArchiveForTool(CArchiveFile& archive, const std::string& path) {
 }
 
 std::string DisplayName(const CArchiveEntry& entry) {
+    return Printable(WideToUtf8(AnsiToWide(entry.rawName)));
+}
+
+std::string Printable(const std::string& utf8) {
     std::string text;
-    for (unsigned char c : WideToUtf8(AnsiToWide(entry.rawName))) {
+    for (unsigned char c : utf8) {
         if (c < 0x20 || c == 0x7F) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", c);

@@ -5,15 +5,16 @@
 #include "Options.h"
 #include "patch/ArchiveFile.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
-// The code page the stored names are read in (--code-page, default 932), for as long as
-// the object lives. Where the process cannot choose its ANSI code page (Windows), only
-// the system's is accepted.
+// The code page the stored names are read in (--code-page, else the package's CODEPAGE,
+// else 932), for as long as the object lives. Where the process cannot choose its ANSI
+// code page (Windows), only the system's is accepted.
 class CNameCodePage {
 public:
-    explicit CNameCodePage(const COptions& options);
+    CNameCodePage(const COptions& options, std::optional<unsigned> declared);
     ~CNameCodePage();
     CNameCodePage(const CNameCodePage&) = delete;
     CNameCodePage& operator=(const CNameCodePage&) = delete;
@@ -32,3 +33,5 @@ std::vector<std::string> FindEntryProblems(const CArchiveFile& archive);
 
 // The stored name as text, folders included, control characters escaped.
 std::string DisplayName(const CArchiveEntry& entry);
+// UTF-8 text with its control characters escaped (\x09).
+std::string Printable(const std::string& utf8);

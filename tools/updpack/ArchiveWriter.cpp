@@ -6,6 +6,7 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -25,7 +26,7 @@ uint64_t WritePadding(CFile& archive, uint64_t position, uint64_t offset, CProgr
 } // namespace
 
 void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer& streamer,
-                  CProgress& progress) {
+                  CProgress& progress, EntryChecksum checksum) {
     CFile archive;
     CFileException error;
     if (!archive.Open(target, CFile::modeCreate | CFile::modeWrite, &error)) {
@@ -40,6 +41,8 @@ void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer
         progress.Advance(sizeof sizeWord + plan.headerBlock.size());
 
         uint64_t position = sizeof sizeWord + plan.headerBlock.size();
+        std::vector<uint32_t> crcs;
+        crcs.reserve(plan.entries.size());
         for (const CPlannedEntry& entry : plan.entries) {
             position = WritePadding(archive, position, entry.offset, progress);
             const std::string sourcePath = PathToUtf8(entry.source);
@@ -48,12 +51,24 @@ void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer
                 Fail(kExitIoError,
                      "cannot read " + sourcePath + ": " + error.GetErrorMessage().GetText());
             }
-            const uint64_t copied = streamer.Copy(source, archive, entry.size, progress);
+            uint32_t crc = 0;
+            const uint64_t copied =
+                checksum == EntryChecksum::crc32c
+                    ? streamer.CopyWithCrc32c(source, archive, entry.size, progress, crc)
+                    : streamer.Copy(source, archive, entry.size, progress);
             unsigned char extra;
             if (copied != entry.size || source.Read(&extra, 1) != 0) {
                 Fail(kExitIoError, sourcePath + " changed while it was being packed");
             }
+            crcs.push_back(crc);
             position += entry.size;
+        }
+        if (checksum == EntryChecksum::crc32c) {
+            // The records keep their lengths, so the block with the CRCs that are only
+            // known now takes the place of the one written first.
+            const std::string header = HeaderBlockWithExtras(plan, crcs);
+            archive.Seek(sizeof sizeWord, CFile::begin);
+            archive.Write(header.data(), static_cast<uint32_t>(header.size()));
         }
         archive.Close();
     } catch (CFileException& failure) {

@@ -8,7 +8,10 @@
 
 #include <string>
 
+// What each record's extra word holds: 0, or the CRC-32C of the entry's data.
+enum class EntryChecksum { none, crc32c };
+
 // `target` is a new file (UTF-8 path). A source file whose length changed since it was
 // planned fails the write (CToolError), as do read and write errors.
 void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer& streamer,
-                  CProgress& progress);
+                  CProgress& progress, EntryChecksum checksum);

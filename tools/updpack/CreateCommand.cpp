@@ -19,8 +19,11 @@ const char* const kCreateHelp =
     R"(Usage: updpack create [options] <source-folder> <package-folder>
 
 Makes the package folder: update.dat holding the files, update.sc naming the game's
-mutex, its title and the version, and optionally the updater itself. The folder is
-made when missing; update.dat, update.sc and the updater replace files of those names.
+mutex, its title and the version, and optionally the updater itself. update.sc also
+says how update.dat's entries can be checked (INTEGRITY=crc32c) and, when --code-page
+is given, the code page of their names (CODEPAGE=N); an updater that does not know
+these keys passes them over. The folder is made when missing; update.dat, update.sc
+and the updater replace files of those names.
 
 Options:
   --mutex NAME       the game's named mutex (MUTEX)                          required
@@ -28,7 +31,11 @@ Options:
   --version VERSION  the version this package installs (VERSION)             required
   --list FILE        pack only the files FILE names, in its order: one path a line,
                      relative to the source folder, '/' or '\' between folders
-  --code-page N      the players' Windows code page for stored names (default 932)
+  --code-page N      the players' Windows code page for stored names (default 932);
+                     when given, update.sc declares it (CODEPAGE=N)
+  --integrity KIND   crc32c (default): each record carries the CRC-32C of its
+                     entry's data and update.sc declares INTEGRITY=crc32c; none: the
+                     records carry 0 and update.sc has no INTEGRITY key
   --updater FILE     copy this updater executable into the package folder
   --sync             have every file on the disk before the package takes its
                      place, so that not even a power failure leaves a damaged one
@@ -85,8 +92,9 @@ bool IsInside(const fs::path& inner, const fs::path& outer) {
 } // namespace
 
 void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
-    const COptions options(args, {"mutex", "title", "version", "list", "code-page", "updater"},
-                           {"no-progress", "sync", "help"});
+    const COptions options(
+        args, {"mutex", "title", "version", "list", "code-page", "updater", "integrity"},
+        {"no-progress", "sync", "help"});
     if (options.Has("help")) {
         context.out << kCreateHelp;
         return;
@@ -95,11 +103,25 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
     const fs::path sourceFolder = PathFromUtf8(options.Operands()[0]);
     const fs::path packageFolder = PathFromUtf8(options.Operands()[1]);
 
-    const CUpdateSettings settings{options.Value("mutex").value_or(""),
-                                   options.Value("title").value_or(""),
-                                   options.Value("version").value_or("")};
-    CheckUpdateSettings(settings);
+    const std::string integrity = options.Value("integrity").value_or(kIntegrityCrc32c);
+    if (integrity != kIntegrityCrc32c && integrity != "none") {
+        Fail(kExitUsage, "option --integrity takes crc32c or none, not \"" + integrity + "\"");
+    }
+    const EntryChecksum checksum =
+        integrity == kIntegrityCrc32c ? EntryChecksum::crc32c : EntryChecksum::none;
     const unsigned codePage = options.Number("code-page", 932);
+
+    CUpdateSettings settings;
+    settings.mutex = options.Value("mutex").value_or("");
+    settings.title = options.Value("title").value_or("");
+    settings.version = options.Value("version").value_or("");
+    if (checksum == EntryChecksum::crc32c) {
+        settings.integrity = kIntegrityCrc32c;
+    }
+    if (options.Has("code-page")) {
+        settings.codePage = codePage;
+    }
+    CheckUpdateSettings(settings);
     if (IsInside(packageFolder, sourceFolder)) {
         Fail(kExitUsage, "the package folder must not lie inside the source folder");
     }
@@ -126,7 +148,7 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
     {
         CProgress progress(context.err, context.terminal && !options.Has("no-progress"),
                            "update.dat", plan.archiveBytes);
-        WriteArchive(plan, output.Stage("update.dat"), streamer, progress);
+        WriteArchive(plan, output.Stage("update.dat"), streamer, progress, checksum);
     }
     WriteSmallFile(output.Stage("update.sc"), EncodeUpdateScript(settings));
     if (!updaterName.empty()) {

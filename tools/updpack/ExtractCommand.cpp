@@ -31,7 +31,7 @@ void RunExtract(const std::vector<std::string>& args, CToolContext& context) {
         return;
     }
     options.RequireOperands(2, "an update.dat and a folder");
-    const CNameCodePage codePage(options);
+    const CNameCodePage codePage(options, std::nullopt);
 
     const std::string& path = options.Operands()[0];
     CArchiveFile archive;

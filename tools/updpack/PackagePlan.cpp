@@ -125,9 +125,16 @@ CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePa
         Fail(kExitRefused, problems);
     }
 
-    for (const CPlannedEntry& entry : plan.entries) {
-        archive::AppendArchiveRecord(plan.headerBlock,
-                                     {entry.encodedName, 0, entry.size, entry.offset});
-    }
+    plan.headerBlock = HeaderBlockWithExtras(plan, std::vector<uint32_t>(plan.entries.size(), 0));
     return plan;
+}
+
+std::string HeaderBlockWithExtras(const CPackagePlan& plan, const std::vector<uint32_t>& extras) {
+    std::string block;
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        const CPlannedEntry& entry = plan.entries[i];
+        archive::AppendArchiveRecord(block,
+                                     {entry.encodedName, extras.at(i), entry.size, entry.offset});
+    }
+    return block;
 }

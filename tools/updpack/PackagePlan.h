@@ -31,3 +31,7 @@ inline constexpr uint64_t kDataAlignment = 4096;
 // hold exactly, stored names over 255 bytes, names the updater would not write, two
 // files that would install under the same name, and a package over the format's limit.
 CPackagePlan PlanPackage(const std::vector<CPackageItem>& items, unsigned codePage);
+
+// The plan's header block with each entry's extra word taken from `extras` (one per entry,
+// in order); of the same length as plan.headerBlock, so it can replace it in place.
+std::string HeaderBlockWithExtras(const CPackagePlan& plan, const std::vector<uint32_t>& extras);

@@ -3,6 +3,7 @@
 // speed.
 #pragma once
 
+#include "Crc32cCopy.h"
 #include "Progress.h"
 #include "platform/File.h"
 
@@ -21,6 +22,14 @@ public:
     // read (fewer only when `from` ends early). CFileException passes through.
     uint64_t Copy(CFile& from, CFile& to, uint64_t count, CProgress& progress);
 
+    // The same copy through the process, extending `crc` (CRC-32C) by each byte on its
+    // way: the data is read once for both.
+    uint64_t CopyWithCrc32c(CFile& from, CFile& to, uint64_t count, CProgress& progress,
+                            uint32_t& crc) {
+        return m_crcCopier.Copy(from, to, count, progress, crc);
+    }
+
 private:
     std::unique_ptr<unsigned char[]> m_buffer;
+    CCrc32cCopier m_crcCopier;
 };

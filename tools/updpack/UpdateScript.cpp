@@ -26,6 +26,19 @@ void CheckValue(const char* key, const char* option, const std::string& value) {
 
 } // namespace
 
+bool DeclaresCrc32c(const CUpdateSettings& settings) {
+    if (!settings.integrity) {
+        return false;
+    }
+    std::string value = *settings.integrity;
+    for (char& c : value) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return value == kIntegrityCrc32c;
+}
+
 void CheckUpdateSettings(const CUpdateSettings& settings) {
     CheckValue("MUTEX", "mutex", settings.mutex);
     CheckValue("TITLE", "title", settings.title);
@@ -35,11 +48,20 @@ void CheckUpdateSettings(const CUpdateSettings& settings) {
                            "numbers and counts \"" +
                                settings.version + "\" as 0");
     }
+    if (settings.integrity) {
+        CheckValue("INTEGRITY", "integrity", *settings.integrity);
+    }
 }
 
 std::string EncodeUpdateScript(const CUpdateSettings& settings) {
-    const std::string text = "[UPDATE]\r\nMUTEX=" + settings.mutex + "\r\nTITLE=" + settings.title +
-                             "\r\nVERSION=" + settings.version + "\r\n";
+    std::string text = "[UPDATE]\r\nMUTEX=" + settings.mutex + "\r\nTITLE=" + settings.title +
+                       "\r\nVERSION=" + settings.version + "\r\n";
+    if (settings.integrity) {
+        text += "INTEGRITY=" + *settings.integrity + "\r\n";
+    }
+    if (settings.codePage) {
+        text += "CODEPAGE=" + std::to_string(*settings.codePage) + "\r\n";
+    }
     std::string bytes = "\xFF\xFE";
     for (wchar_t unit : Utf8ToWide(text)) {
         bytes.push_back(static_cast<char>(unit & 0xFF));

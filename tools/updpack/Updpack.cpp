@@ -17,8 +17,9 @@ Usage: updpack <command> [options] [arguments]
 
 Commands:
   create    make a package folder (update.dat, update.sc) from a folder of files
-  list      show the entries of an update.dat in header order
-  verify    check that an update.dat is sound and that the updater can install it
+  list      show the entries of a package's update.dat in header order
+  verify    check that a package is sound, undamaged and installable by the updater,
+            or (--installed) compare a game's installed files with it
   extract   write the entries of an update.dat into a folder as the updater would
   keygen    make a publisher's key pair for signing packages
 
