@@ -1,8 +1,10 @@
 #include "ArchiveWriter.h"
 #include "Commands.h"
+#include "KeyFiles.h"
 #include "Options.h"
 #include "PackageInput.h"
 #include "PackagePlan.h"
+#include "PackageSigning.h"
 #include "Paths.h"
 #include "StagedFiles.h"
 #include "ToolError.h"
@@ -36,7 +38,11 @@ Options:
   --integrity KIND   crc32c (default): each record carries the CRC-32C of its
                      entry's data and update.sc declares INTEGRITY=crc32c; none: the
                      records carry 0 and update.sc has no INTEGRITY key
-  --updater FILE     copy this updater executable into the package folder
+  --updater FILE     copy this updater executable into the package folder; with
+                     --sign-key the publisher's public key is written into the copy
+  --sign-key FILE    sign the package with this private key (see updpack keygen):
+                     update.sig covers update.sc and update.dat, and an updater that
+                     carries the key installs only packages signed with it
   --sync             have every file on the disk before the package takes its
                      place, so that not even a power failure leaves a damaged one
   --no-progress      no progress bar, even on a terminal
@@ -50,7 +56,10 @@ Refused, with nothing written: a name the code page cannot hold exactly, a store
 over 255 bytes, a name Windows would not keep (empty, "." or "..", < > : " / \ | ? *,
 a device name such as CON or COM1, a trailing dot or space), two files that would
 install under one name (data\a.txt and sound\A.TXT), a package of 4 GiB or more, a
-missing or unreadable MUTEX, TITLE or VERSION.
+missing or unreadable MUTEX, TITLE or VERSION, an updater that carries another
+publisher's key or is Authenticode-signed already (fill in the key, then sign it), an
+updater that carries a key for a package without --sign-key, and an unsigned package
+into a folder that holds an update.sig (it would no longer match).
 
 The files are written under temporary names and renamed into place at the end, so a
 refused or interrupted create leaves the package folder as it was.
@@ -93,7 +102,8 @@ bool IsInside(const fs::path& inner, const fs::path& outer) {
 
 void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
     const COptions options(
-        args, {"mutex", "title", "version", "list", "code-page", "updater", "integrity"},
+        args,
+        {"mutex", "title", "version", "list", "code-page", "updater", "integrity", "sign-key"},
         {"no-progress", "sync", "help"});
     if (options.Has("help")) {
         context.out << kCreateHelp;
@@ -134,6 +144,14 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
     }
     const CPackagePlan plan = PlanPackage(items, codePage);
 
+    std::optional<CP256PrivateKey> signKey;
+    if (auto keyFile = options.Value("sign-key")) {
+        signKey.emplace(ReadPrivateKeyFile(*keyFile));
+    } else if (std::error_code error; fs::exists(packageFolder / "update.sig", error)) {
+        Fail(kExitRefused, "the package folder holds an update.sig, which an unsigned package "
+                           "would no longer match: remove it, or sign with --sign-key");
+    }
+
     std::string updaterName;
     if (auto updater = options.Value("updater")) {
         std::error_code error;
@@ -144,13 +162,15 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
     }
 
     CStagedFiles output(packageFolder);
+    const std::string archivePath = output.Stage("update.dat");
     CStreamer streamer;
     {
         CProgress progress(context.err, context.terminal && !options.Has("no-progress"),
                            "update.dat", plan.archiveBytes);
-        WriteArchive(plan, output.Stage("update.dat"), streamer, progress, checksum);
+        WriteArchive(plan, archivePath, streamer, progress, checksum);
     }
-    WriteSmallFile(output.Stage("update.sc"), EncodeUpdateScript(settings));
+    const std::string script = EncodeUpdateScript(settings);
+    WriteSmallFile(output.Stage("update.sc"), script);
     if (!updaterName.empty()) {
         const std::string target = output.Stage(updaterName);
         CFile from, to;
@@ -167,6 +187,11 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
         CProgress quiet(context.err, false, "", 0);
         streamer.Copy(from, to, from.GetLength(), quiet);
         to.Close();
+        PrepareUpdaterKey(target, signKey ? std::optional(signKey->publicKey) : std::nullopt);
+    }
+    if (signKey) {
+        WriteSmallFile(output.Stage("update.sig"),
+                       MakePackageSignature(*signKey, script, archivePath));
     }
     output.Commit(options.Has("sync"));
 

@@ -98,8 +98,8 @@ CSignatureFindings CheckSignature(const std::string& packageFolder,
     }
     findings.isSigned = true;
     const std::string bytes = ReadWholeSmallFile(sigPath, package_signature::kFileBytes);
-    const std::optional<CPackageSignature> signature = ParsePackageSignature(
-        {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    const std::optional<CPackageSignature> signature =
+        ParsePackageSignature({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
     if (!signature) {
         findings.problems.push_back("update.sig: not a signature file of a known version");
         return findings;
@@ -110,7 +110,8 @@ CSignatureFindings CheckSignature(const std::string& packageFolder,
     if (DigestOfFile(script) != signature->scriptDigest) {
         findings.problems.push_back("update.sc: changed since it was signed");
     }
-    if (LengthOf(archive) != signature->archiveLength || DigestOfFile(archive) != signature->archiveDigest) {
+    if (LengthOf(archive) != signature->archiveLength ||
+        DigestOfFile(archive) != signature->archiveDigest) {
         findings.problems.push_back("update.dat: changed since it was signed");
     }
     if (requiredKey) {

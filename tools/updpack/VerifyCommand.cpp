@@ -2,8 +2,11 @@
 #include "Commands.h"
 #include "DamageCheck.h"
 #include "InstalledCheck.h"
+#include "KeyFiles.h"
 #include "Options.h"
 #include "PackageFiles.h"
+#include "PackageSigning.h"
+#include "Paths.h"
 #include "ToolError.h"
 
 namespace {
@@ -17,7 +20,9 @@ no data at offset 0, names the updater can write, and no two entries installing 
 one name. When the update.sc beside update.dat declares INTEGRITY=crc32c, each entry's
 data is also checked against the CRC-32C its record holds, and every damaged entry is
 named. Prints a summary and exits 0, or names each problem and exits 1; an INTEGRITY
-that updpack does not know is a problem too.
+that updpack does not know is a problem too. When update.sig lies beside update.dat,
+it must match update.sc and update.dat, and with --key be made with that key; with
+--key, a package without update.sig is a problem.
 
 With --installed, compares a game's folder with the package instead, file by file in
 header order, one line for each name the updater installs (of entries sharing a name,
@@ -38,6 +43,7 @@ Options:
   --code-page N         the code page the names were stored in (default: CODEPAGE in
                         update.sc, else 932)
   --installed FOLDER    compare the game installed in FOLDER with the package
+  --key FILE            the publisher's public key: the package must be signed with it
   --help                this text
 )";
 
@@ -52,7 +58,7 @@ std::string Lines(const std::string& heading, const std::vector<std::string>& li
 } // namespace
 
 void RunVerify(const std::vector<std::string>& args, CToolContext& context) {
-    const COptions options(args, {"code-page", "installed"}, {"help"});
+    const COptions options(args, {"code-page", "installed", "key"}, {"help"});
     if (options.Has("help")) {
         context.out << kVerifyHelp;
         return;
@@ -84,6 +90,15 @@ void RunVerify(const std::vector<std::string>& args, CToolContext& context) {
                            ", which updpack does not know (it knows " + kIntegrityCrc32c +
                            "); no checksums were checked");
     }
+    std::optional<CP256PublicKey> key;
+    if (auto keyFile = options.Value("key")) {
+        key = ReadPublicKeyFile(*keyFile);
+    }
+    const CSignatureFindings signature =
+        CheckSignature(PathToUtf8(PathFromUtf8(path).parent_path()), key);
+    if (!signature.problems.empty()) {
+        failures.push_back(Lines("the signature does not hold:", signature.problems));
+    }
     if (!failures.empty()) {
         std::string text = failures.front();
         for (size_t i = 1; i < failures.size(); ++i) {
@@ -101,5 +116,8 @@ void RunVerify(const std::vector<std::string>& args, CToolContext& context) {
                 << (package.HasCrc32c() ? "CRC-32C of every entry checked"
                     : package.settings  ? "no checksums to check (update.sc declares no INTEGRITY)"
                                         : "no checksums to check (no update.sc beside it)")
+                << (signature.isSigned ? ", signed (key id " + signature.keyId + ")" +
+                                             (key ? ", the given key's" : "")
+                                       : std::string(", not signed"))
                 << "\n";
 }
