@@ -5,32 +5,13 @@
 //
 // Usage: varnel_plain_copy <source> <destination>; prints "seconds <t>" for the copy and
 // its flush.
+#include "WineBench.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::wstring WindowsPath(std::wstring path) {
-    if (!path.empty() && path[0] == L'/') {
-        path = L"Z:" + path;
-    }
-    for (wchar_t& c : path) {
-        c = c == L'/' ? L'\\' : c;
-    }
-    return path;
-}
-
-double Seconds() {
-    LARGE_INTEGER now, frequency;
-    ::QueryPerformanceCounter(&now);
-    ::QueryPerformanceFrequency(&frequency);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-} // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {

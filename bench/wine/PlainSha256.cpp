@@ -3,6 +3,8 @@
 // signed run should cost no more than this hashing alone (it overlaps the copy).
 //
 // Usage: varnel_plain_sha256 <file>; prints "seconds <t>" for reading and hashing.
+#include "WineBench.h"
+
 #include <windows.h>
 
 #include <bcrypt.h>
@@ -10,27 +12,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::wstring WindowsPath(std::wstring path) {
-    if (!path.empty() && path[0] == L'/') {
-        path = L"Z:" + path;
-    }
-    for (wchar_t& c : path) {
-        c = c == L'/' ? L'\\' : c;
-    }
-    return path;
-}
-
-double Seconds() {
-    LARGE_INTEGER now, frequency;
-    ::QueryPerformanceCounter(&now);
-    ::QueryPerformanceFrequency(&frequency);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-} // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {

@@ -6,6 +6,8 @@
 #include "support/CryptoVectors.h"
 #include "support/ScratchFolder.h"
 
+#include "UpdpackTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -89,16 +91,6 @@ std::string PublicDer(const std::string& algorithm, const std::string& bits) {
 }
 
 const std::string kD = Text(OpensslPrivateKey().d);
-
-CToolError Refusal(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CToolError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "nothing was refused";
-    return {kExitSuccess, ""};
-}
 
 TEST(KeyFiles, TextIsWhatOpensslWrites) {
     EXPECT_EQ(EncodePrivateKeyPem(OpensslPrivateKey()), kOpensslPrivateKeyPem);

@@ -10,6 +10,8 @@
 #include "support/CryptoVectors.h"
 #include "support/ScratchFolder.h"
 
+#include "UpdpackTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,17 +20,6 @@ namespace {
 
 std::span<const uint8_t> Span(const std::string& bytes) {
     return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-}
-
-// The failure `action` throws; a failing expectation when it throws none.
-CToolError Refusal(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CToolError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "nothing was refused";
-    return {kExitSuccess, ""};
 }
 
 CP256PublicKey OtherKey() {

@@ -67,19 +67,33 @@ TEST_F(UpdpackSigning, VerifyNamesWhatChangedSinceSigning) {
         std::vector<std::string> extra;
         const char* finding;
     } cases[] = {
-        {"another key", [] {}, {"--key", m_root.Text("other.pub")}, "update.sig: made with another key"},
-        {"update.sc changed", [this] { FlipBit("update.sc", 20); }, {},
+        {"another key",
+         [] {},
+         {"--key", m_root.Text("other.pub")},
+         "update.sig: made with another key"},
+        {"update.sc changed",
+         [this] { FlipBit("update.sc", 20); },
+         {},
          "update.sc: changed since it was signed"},
-        {"update.dat: a byte no entry covers", [this] { FlipBit("update.dat", 4000); }, {},
+        {"update.dat: a byte no entry covers",
+         [this] { FlipBit("update.dat", 4000); },
+         {},
          "update.dat: changed since it was signed"},
-        {"update.sig: the digest of update.dat", [this] { FlipBit("update.sig", 80); },
-         {"--key", Pub()}, "update.dat: changed since it was signed"},
-        {"update.sig: the signature", [this] { FlipBit("update.sig", 150); }, {"--key", Pub()},
+        {"update.sig: the digest of update.dat",
+         [this] { FlipBit("update.sig", 80); },
+         {"--key", Pub()},
+         "update.dat: changed since it was signed"},
+        {"update.sig: the signature",
+         [this] { FlipBit("update.sig", 150); },
+         {"--key", Pub()},
          "update.sig: the signature does not verify with the key"},
-        {"update.sig: its version", [this] { FlipBit("update.sig", 8); }, {},
+        {"update.sig: its version",
+         [this] { FlipBit("update.sig", 8); },
+         {},
          "update.sig: not a signature file of a known version"},
         {"update.sig removed, a key required",
-         [this] { std::filesystem::remove(InPkg("update.sig")); }, {"--key", Pub()},
+         [this] { std::filesystem::remove(InPkg("update.sig")); },
+         {"--key", Pub()},
          "update.sig: missing, but a key is required"},
     };
     for (const auto& c : cases) {
@@ -117,7 +131,8 @@ TEST_F(UpdpackSigning, CreateWritesTheKeyIntoTheCopiedUpdater) {
         std::vector<std::string> args;
         const char* message;
     } refused[] = {
-        {"an Authenticode-signed updater", {"--sign-key", Key(), "--updater", authenticode},
+        {"an Authenticode-signed updater",
+         {"--sign-key", Key(), "--updater", authenticode},
          "sign"},
         {"an updater with a key, unsigned package", {"--updater", keyBearing}, "--sign-key"},
     };

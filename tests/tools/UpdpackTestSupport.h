@@ -1,10 +1,14 @@
 // Runs updpack in-process and keeps what it printed.
 #pragma once
 
+#include "ToolError.h"
 #include "Updpack.h"
 #include "patch/ArchiveTestFiles.h"
 #include "support/ScratchFolder.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,4 +48,15 @@ inline std::vector<std::string> CreateArgs(const std::string& source, const std:
     args.push_back(source);
     args.push_back(package);
     return args;
+}
+
+// The failure `action` throws; a failing expectation when it throws none.
+inline CToolError Refusal(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const CToolError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "nothing was refused";
+    return {kExitSuccess, ""};
 }
