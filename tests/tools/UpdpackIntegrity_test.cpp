@@ -66,7 +66,7 @@ TEST_F(UpdpackIntegrity, SoundPackageVerifiesWithItsChecksums) {
         const CUpdpackRun run = RunTool({"verify", operand});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out, shown + ": sound, 4 entries, 76001 bytes of data, CRC-32C of every "
-                                   "entry checked\n");
+                                   "entry checked, not signed\n");
     }
 }
 

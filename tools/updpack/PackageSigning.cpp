@@ -77,7 +77,14 @@ void PrepareUpdaterKey(const std::string& updater, const std::optional<CP256Publ
         FillUpdaterKey(updater, *key);
         return;
     }
-    if (ReadUpdaterKey(updater)) {
+    // An updater from before signing has no slot at all, and takes any package.
+    std::optional<CP256PublicKey> carried;
+    try {
+        carried = ReadUpdaterKey(updater);
+    } catch (const CToolError&) {
+        return;
+    }
+    if (carried) {
         Fail(kExitRefused, "the updater carries a publisher's key and would refuse this unsigned "
                            "package: sign it with --sign-key");
     }
