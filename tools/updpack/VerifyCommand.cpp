@@ -68,6 +68,15 @@ void RunVerify(const std::vector<std::string>& args, CToolContext& context) {
     const CNameCodePage codePage(options, package.DeclaredCodePage());
 
     const std::string& path = package.archivePath;
+    std::optional<CP256PublicKey> key;
+    if (auto keyFile = options.Value("key")) {
+        key = ReadPublicKeyFile(*keyFile);
+    }
+    // Before update.dat is opened for its entries: the reader holds it without sharing.
+    const CSignatureFindings signature =
+        options.Has("installed")
+            ? CSignatureFindings{}
+            : CheckSignature(PathToUtf8(PathFromUtf8(path).parent_path()), key);
     CArchiveFile archive;
     OpenArchiveForTool(archive, path);
     CChecksummer checksummer;
@@ -90,12 +99,6 @@ void RunVerify(const std::vector<std::string>& args, CToolContext& context) {
                            ", which updpack does not know (it knows " + kIntegrityCrc32c +
                            "); no checksums were checked");
     }
-    std::optional<CP256PublicKey> key;
-    if (auto keyFile = options.Value("key")) {
-        key = ReadPublicKeyFile(*keyFile);
-    }
-    const CSignatureFindings signature =
-        CheckSignature(PathToUtf8(PathFromUtf8(path).parent_path()), key);
     if (!signature.problems.empty()) {
         failures.push_back(Lines("the signature does not hold:", signature.problems));
     }
