@@ -42,6 +42,34 @@ xvfb_start() {
   export DISPLAY=":$(head -n1 "$1/display")"
 }
 
+# wine_session_begin WORKDIR: the display and prefix a test script runs Windows programs
+# in: DISPLAY when set, else an Xvfb of its own; the prefix VARNEL_WINEPREFIX when set (its
+# owner ends its server), else WORKDIR/prefix. Sets xvfb_pid and own_prefix, which
+# wine_session_end ends.
+wine_session_begin() {
+  xvfb_pid=""
+  own_prefix=""
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb_start "$1" || return 1
+  fi
+  if [ -n "${VARNEL_WINEPREFIX:-}" ]; then
+    wine_prefix_init "$VARNEL_WINEPREFIX"
+  else
+    own_prefix="$1/prefix"
+    wine_prefix_init "$own_prefix"
+  fi
+}
+
+# wine_session_end: ends what wine_session_begin started.
+wine_session_end() {
+  [ -n "${own_prefix:-}" ] && wine_prefix_end "$own_prefix"
+  if [ -n "${xvfb_pid:-}" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  return 0
+}
+
 # serve_host_requests PID REQUEST_FILE HANDLER SECONDS: while process PID runs (at most
 # SECONDS), passes each request its Windows driver writes to REQUEST_FILE to the shell
 # function HANDLER, then answers with REQUEST_FILE.done (holding what HANDLER wrote to

@@ -3,6 +3,7 @@
 #include "patch/PackageSignature.h"
 #include "patch/UpdateMessages.h"
 #include "platform/File.h"
+#include "platform/FileDigest.h"
 #include "text/MultiString.h"
 
 #include <vector>
@@ -33,17 +34,11 @@ CSha256Digest DigestOfFile(const CStringUTF8& path) {
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
         Refuse();
     }
-    CSha256 sha;
-    std::vector<uint8_t> buffer(64 * 1024);
     try {
-        while (const uint32_t read =
-                   file.Read(buffer.data(), static_cast<uint32_t>(buffer.size()))) {
-            sha.Update(buffer.data(), read);
-        }
+        return Sha256OfRest(file);
     } catch (const CFileException&) {
         Refuse();
     }
-    return sha.Finish();
 }
 
 } // namespace

@@ -9,6 +9,10 @@ uint32_t ReadLittleEndian32(const unsigned char* bytes) {
            uint32_t(bytes[3]) << 24;
 }
 
+uint64_t ReadLittleEndian64(const unsigned char* bytes) {
+    return uint64_t(ReadLittleEndian32(bytes + 4)) << 32 | ReadLittleEndian32(bytes);
+}
+
 void WriteLittleEndian32(unsigned char* bytes, uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<unsigned char>(value >> (8 * i));

@@ -31,6 +31,7 @@ constexpr uint64_t RecordBytes(size_t nameLength) {
 }
 
 uint32_t ReadLittleEndian32(const unsigned char* bytes);
+uint64_t ReadLittleEndian64(const unsigned char* bytes);
 void WriteLittleEndian32(unsigned char* bytes, uint32_t value);
 uint32_t ReadBigEndian32(const unsigned char* bytes);
 void WriteBigEndian32(unsigned char* bytes, uint32_t value);

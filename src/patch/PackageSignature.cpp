@@ -1,4 +1,5 @@
 #include "patch/PackageSignature.h"
+#include "patch/ArchiveFormat.h"
 
 #include <algorithm>
 
@@ -59,9 +60,7 @@ std::optional<CPackageSignature> ParsePackageSignature(std::span<const uint8_t> 
     parsed.keyId = Slice<32>(bytes, kKeyIdAt);
     parsed.scriptDigest = Slice<32>(bytes, kScriptAt);
     parsed.archiveDigest = Slice<32>(bytes, kArchiveAt);
-    for (int i = 7; i >= 0; --i) {
-        parsed.archiveLength = parsed.archiveLength << 8 | bytes[kLengthAt + size_t(i)];
-    }
+    parsed.archiveLength = archive::ReadLittleEndian64(bytes.data() + kLengthAt);
     parsed.signature = Slice<64>(bytes, kSignatureAt);
     return parsed;
 }

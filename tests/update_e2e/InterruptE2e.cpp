@@ -49,20 +49,6 @@ bool Exists(const std::wstring& path) {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The text of a message box that has just appeared. A thread that pumped no messages for
-// five seconds (a long recovery before its message) counts as hung to Wine until its
-// message loop runs, and a hung window's text cannot be asked for: ask again until then.
-std::wstring SettledMessageText(HWND box) {
-    std::wstring text;
-    PollUntil(
-        [&] {
-            text = MessageTextOf(box);
-            return !text.empty();
-        },
-        kEndTimeoutMs);
-    return text;
-}
-
 // The scene's installed SystemInfo.json as the updater saves it.
 std::string SavedSystemInfo(const std::string& version) {
     return "{\n"
@@ -328,7 +314,7 @@ void KilledRuns(CUpdateScene& scene) {
         if (!box) {
             return;
         }
-        CheckText(SettledMessageText(box), finishes ? kFinished : kUndone,
+        CheckText(SettledMessageText(box, kEndTimeoutMs), finishes ? kFinished : kUndone,
                   "the next start's message");
         CheckState(ReadState(game.folder, game.list), finishes ? game.after : game.before,
                    finishes ? "the game is exactly as after the update"
@@ -356,7 +342,8 @@ void KilledRuns(CUpdateScene& scene) {
     if (!box) {
         return;
     }
-    CheckText(SettledMessageText(box), kAlreadyInstalled, "the message after finishing");
+    CheckText(SettledMessageText(box, kEndTimeoutMs), kAlreadyInstalled,
+              "the message after finishing");
     Check(PressButton(box, IDOK), "answer the message");
     Check(updater->WaitForEnd(kEndTimeoutMs), "the updater ended");
     CheckState(ReadState(game.folder, game.list), game.after, "the game stays as after the update");
@@ -461,7 +448,7 @@ void HeldFile(CUpdateScene& scene) {
             return;
         }
         std::printf("  the message came %.2f s after the click\n", waited);
-        CheckText(SettledMessageText(box),
+        CheckText(SettledMessageText(box, kEndTimeoutMs),
                   game + L"b.txt は他のプログラムが使用中です。\n" + holders +
                       L" を終了してから再度実行してください。",
                   "in-use message");
@@ -497,7 +484,8 @@ void HeldFile(CUpdateScene& scene) {
         if (!box) {
             return;
         }
-        CheckText(SettledMessageText(box), kDone, "once the file is free the run completes");
+        CheckText(SettledMessageText(box, kEndTimeoutMs), kDone,
+                  "once the file is free the run completes");
         CheckState(ReadState(game, list), after, "the game is as after the update");
         Check(PressButton(box, IDOK), "answer the message");
         Check(PollUntil([&] { return IsItemEnabled(dialog, IDCANCEL); }, kEndTimeoutMs),

@@ -101,14 +101,7 @@ void RunExpecting(const std::wstring& exe, bool atStart, const std::wstring& mes
     if (!box) {
         return;
     }
-    std::wstring text;
-    PollUntil(
-        [&] {
-            text = MessageTextOf(box);
-            return !text.empty();
-        },
-        kEndTimeoutMs);
-    CheckText(text, message, what);
+    CheckText(SettledMessageText(box, kEndTimeoutMs), message, what);
     Check(PressButton(box, IDOK), std::string(what) + ": answer the message");
     if (dialog) {
         Check(PollUntil([&] { return IsItemEnabled(dialog, IDCANCEL); }, kEndTimeoutMs),

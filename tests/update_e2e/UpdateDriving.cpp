@@ -38,6 +38,17 @@ bool IsItemEnabled(HWND dialog, int id) {
     return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE;
 }
 
+std::wstring SettledMessageText(HWND box, DWORD timeoutMs) {
+    std::wstring text;
+    PollUntil(
+        [&] {
+            text = MessageTextOf(box);
+            return !text.empty();
+        },
+        timeoutMs);
+    return text;
+}
+
 void ClickUpdate(HWND dialog) {
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));

@@ -18,6 +18,10 @@ HWND WaitForWindow(const CUpdaterProcess& process, bool updateDialog, HWND besid
 intptr_t AskWindow(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 int ProgressPos(HWND dialog);
 bool IsItemEnabled(HWND dialog, int id);
+// The text of a message box that has just appeared. A thread that pumped no messages for
+// five seconds (a long recovery before its message) counts as hung to Wine until its
+// message loop runs, and a hung window's text cannot be asked for: ask again until then.
+std::wstring SettledMessageText(HWND box, DWORD timeoutMs);
 // 更新 as a click: posted, since the click handler runs the whole update before it returns.
 void ClickUpdate(HWND dialog);
 

@@ -14,12 +14,8 @@ if [ ! -x "$native_updpack" ]; then
   exit 1
 fi
 work="$(mktemp -d "${TMPDIR:-/tmp}/varnel-checks-e2e.XXXXXX")"
-xvfb_pid=""
-own_prefix=""
 cleanup() {
-  [ -n "$own_prefix" ] && wine_prefix_end "$own_prefix"
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  wine_session_end
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,15 +40,7 @@ PY
   --version 1.02 --updater "$updater" --sign-key "$work/publisher.key" "$work/src" \
   "$work/signed" >/dev/null || exit 1
 
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb_start "$work" || exit 1
-fi
-if [ -n "${VARNEL_WINEPREFIX:-}" ]; then
-  wine_prefix_init "$VARNEL_WINEPREFIX"
-else
-  own_prefix="$work/prefix"
-  wine_prefix_init "$own_prefix"
-fi
+wine_session_begin "$work" || exit 1
 
 "$WINE64" "$driver" "$updater" "$updpack" "$work/signed"
 rc=$?

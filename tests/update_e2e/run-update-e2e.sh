@@ -13,28 +13,16 @@ shot="$outdir/update-dialog.png"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/varnel-update-e2e.XXXXXX")"
 immutable=()
-xvfb_pid=""
 driver_pid=""
-own_prefix=""
 cleanup() {
   [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null
   for file in "${immutable[@]}"; do chattr -i "$file" 2>/dev/null; done
-  [ -n "$own_prefix" ] && wine_prefix_end "$own_prefix"
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  wine_session_end
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb_start "$work" || exit 1
-fi
-if [ -n "${VARNEL_WINEPREFIX:-}" ]; then
-  wine_prefix_init "$VARNEL_WINEPREFIX"
-else
-  own_prefix="$work/prefix"
-  wine_prefix_init "$own_prefix"
-fi
+wine_session_begin "$work" || exit 1
 
 request="$work/screenshot-request"
 "$WINE64" "$driver" "$updater" "$updpack" "$request" &

@@ -5,8 +5,7 @@
 #include "UpdaterKeySlot.h"
 #include "patch/PackageSignature.h"
 #include "platform/File.h"
-
-#include <memory>
+#include "platform/FileDigest.h"
 
 namespace {
 
@@ -57,13 +56,7 @@ CSha256Digest DigestOfFile(const std::string& path) {
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
         Fail(kExitIoError, "cannot read " + path + ": " + error.GetErrorMessage().GetText());
     }
-    constexpr uint32_t kChunk = 2u << 20;
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kChunk);
-    CSha256 sha;
-    while (const uint32_t read = file.Read(buffer.get(), kChunk)) {
-        sha.Update(buffer.get(), read);
-    }
-    return sha.Finish();
+    return Sha256OfRest(file);
 }
 
 std::string MakePackageSignature(const CP256PrivateKey& key, const std::string& script,

@@ -1,6 +1,7 @@
 #include "UpdaterKeySlot.h"
 
 #include "ToolError.h"
+#include "patch/ArchiveFormat.h"
 #include "patch/PackageSignature.h"
 #include "patch/PublisherKeySlot.h"
 #include "platform/File.h"
@@ -41,8 +42,7 @@ public:
     }
     uint32_t U32(uint64_t offset, const char* what) const {
         Require(offset, 4, what);
-        return uint32_t(m_bytes[offset]) | uint32_t(m_bytes[offset + 1]) << 8 |
-               uint32_t(m_bytes[offset + 2]) << 16 | uint32_t(m_bytes[offset + 3]) << 24;
+        return archive::ReadLittleEndian32(m_bytes.data() + offset);
     }
 
 private:
