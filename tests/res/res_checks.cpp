@@ -47,24 +47,25 @@ struct ExpectedControl {
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
 const ExpectedControl kControls[] = {
-    {IDOK, L"Button", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 119, 79, 50, 14, L"更新",
+    {IDOK, L"Button", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 163, 79, 50, 14, L"更新",
      kNoOrdinal},
-    {IDCANCEL, L"Button", kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 172, 79, 50, 14, L"閉じる",
+    {IDCANCEL, L"Button", kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 216, 79, 50, 14, L"閉じる",
      kNoOrdinal},
     {kStaticId, L"Static", kChild | SS_ICON, 0, 7, 18, 18, 21, nullptr, IDR_MAINFRAME},
-    {IDC_GAME_TITLE, L"Static", kChild | SS_LEFT, 0, 34, 7, 188, 8, L"", kNoOrdinal},
-    {kStaticId, L"Static", kChild | SS_LEFT, 0, 34, 20, 150, 8,
+    {IDC_GAME_TITLE, L"Static", kChild | SS_LEFT, 0, 34, 7, 232, 8, L"", kNoOrdinal},
+    {kStaticId, L"Static", kChild | SS_LEFT, 0, 34, 20, 232, 8,
      L"アップデートデータを下記のフォルダへインストールします。", kNoOrdinal},
     {IDC_INSTALL_FOLDER, L"Edit", kChild | ES_LEFT | ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP,
-     WS_EX_STATICEDGE, 34, 35, 188, 14, L"", kNoOrdinal},
-    {IDC_PROGRESS, L"msctls_progress32", kChild | WS_BORDER, 0, 7, 68, 215, 8, L"", kNoOrdinal},
-    {IDC_CURRENT_FILE, L"Static", kChild | SS_LEFT, 0, 7, 55, 188, 8, L"スタティック", kNoOrdinal},
-    {IDC_FILE_PERCENT, L"Static", kChild | SS_RIGHT, 0, 198, 55, 18, 8, L"0%", kNoOrdinal},
+     WS_EX_STATICEDGE, 34, 35, 232, 14, L"", kNoOrdinal},
+    {IDC_PROGRESS, L"msctls_progress32", kChild | WS_BORDER, 0, 7, 68, 259, 8, L"", kNoOrdinal},
+    {IDC_CURRENT_FILE, L"Static", kChild | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 0, 7, 55, 232,
+     8, L"スタティック", kNoOrdinal},
+    {IDC_FILE_PERCENT, L"Static", kChild | SS_RIGHT, 0, 242, 55, 18, 8, L"0%", kNoOrdinal},
 };
 
 constexpr DWORD kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
 constexpr DWORD kDialogExStyle = WS_EX_APPWINDOW;
-constexpr short kDialogCx = 229;
+constexpr short kDialogCx = 273;
 constexpr short kDialogCy = 100;
 constexpr wchar_t kFontFace[] = L"MS UI Gothic";
 constexpr WORD kFontPoints = 9;
@@ -571,6 +572,16 @@ TEST(Manifest, DeclaresSystemDpiAwareness) {
     EXPECT_EQ(setting(nullptr, L"dpiAware"), L"true");
     EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
               L"system");
+}
+
+TEST(Manifest, DeclaresLongPathAwareness) {
+    wchar_t value[64] = {};
+    SIZE_T length = 0;
+    ASSERT_TRUE(QueryActCtxSettingsW(0, nullptr,
+                                     L"http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+                                     L"longPathAware", value, std::size(value), &length))
+        << "error " << GetLastError();
+    EXPECT_STREQ(value, L"true");
 }
 
 TEST(Manifest, ListsWindows7To11AsSupported) {

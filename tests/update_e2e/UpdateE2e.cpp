@@ -264,6 +264,75 @@ void FailingUpdate(CUpdateScene& scene, const CHostRequests& host) {
           "SystemInfo.json kept byte for byte, got:\n" + saved);
 }
 
+// A Win32 path that may pass MAX_PATH, for the driver's own file calls.
+std::wstring Extended(const std::wstring& path) {
+    return L"\\\\?\\" + path;
+}
+
+// A game nested deep enough that the paths of its files pass MAX_PATH (260 units); the
+// folder itself stays within the 260 units start-up takes from the uninstall entry.
+// Staging, the commit and the uninstall list all work on paths of that length.
+void LongPathUpdate(CUpdateScene& scene) {
+    std::printf("- a game folder whose files' paths pass 260 characters\n");
+    const std::wstring title = L"Varnel 長いパス " + scene.Tag();
+    std::wstring nested = L"deep";
+    scene.SourceFolder(nested);
+    while (scene.PackageFolder(nested).size() < 200) {
+        nested += L"\\" + std::wstring(39, L'a' + wchar_t(nested.size() % 26)) + L"_";
+        ::CreateDirectoryW(Extended(scene.PackageFolder(nested)).c_str(), nullptr);
+    }
+    const std::wstring game = scene.Game(nested, title, "1.01", L"pkg-long");
+    const std::vector<CSourceFile> files = {
+        {L"readme " + std::wstring(50, L'r') + L".txt", "read me\r\n"},
+        {L"セーブデータ" + std::wstring(60, L's') + L".dat", PatternBytes(3000, 21)},
+        {L"voice_" + std::wstring(70, L'v') + L".ogg", PatternBytes(3 * 0x100000 + 5, 22)},
+    };
+    for (const CSourceFile& file : files) {
+        Check((game + file.path).size() > 260,
+              Utf8(file.path) + ": its installed path passes 260 characters");
+    }
+    const std::wstring exe =
+        scene.Package(MakeSource(scene, L"src-long", files), L"pkg-long", title, L"1.02");
+    Check(!exe.empty(), "the package builder made the package");
+
+    CUpdaterProcess updater(exe);
+    HWND dialog = WaitForWindow(updater, true, nullptr, kStartTimeoutMs);
+    Check(dialog != nullptr, "the update dialog appeared");
+    if (!dialog) {
+        return;
+    }
+    CheckText(TextOf(::GetDlgItem(dialog, 1001)), game, "installation folder");
+    ClickUpdate(dialog);
+    HWND box = WaitForWindow(updater, false, dialog, kRunTimeoutMs);
+    Check(box != nullptr, "the completion message appeared");
+    if (!box) {
+        return;
+    }
+    CheckText(MessageTextOf(box), kDone, "completion message");
+    Check(PressButton(box, IDOK), "answer the completion message");
+    Check(PollUntil([&] { return IsItemEnabled(dialog, IDCANCEL); }, kEndTimeoutMs),
+          "閉じる enabled after the run");
+    Check(PressButton(dialog, IDCANCEL), "press 閉じる");
+    Check(PollUntil([&] { return updater.HasEnded(); }, kEndTimeoutMs), "closing ends the updater");
+
+    for (const CSourceFile& file : files) {
+        Check(ReadFileBytes(Extended(game + file.path)) == file.bytes,
+              Utf8(file.path) + " installed byte for byte");
+    }
+    const std::vector<std::string> names =
+        ListedNames(scene.PackageFolder(L"pkg-long") + L"\\list.json");
+    for (const CSourceFile& file : files) {
+        const std::string name = Utf8(game + file.path);
+        Check(std::count(names.begin(), names.end(), name) == 1, name + " listed once");
+    }
+    Check(::GetFileAttributesW(Extended(game + L"VarnelUpdate.staging").c_str()) ==
+              INVALID_FILE_ATTRIBUTES,
+          "no staging folder is left");
+    const std::string saved = ReadFileBytes(game + L"SystemInfo.json");
+    Check(saved.find("\"Version\": \"1.02\"") != std::string::npos,
+          "SystemInfo.json holds the new version, got:\n" + saved);
+}
+
 // The prefix's wineserver's processor time in seconds, from the script; -1 without one.
 double WineserverSeconds(const CHostRequests& host) {
     std::string answer;
@@ -346,6 +415,7 @@ int wmain(int argc, wchar_t** argv) {
         CUpdateScene scene(WindowsPath(argv[1]), WindowsPath(argv[2]));
         SuccessfulUpdate(scene, host);
         FailingUpdate(scene, host);
+        LongPathUpdate(scene);
         DialogThreadSleepsDuringALargeRun(scene, host);
     }
     std::printf(g_failures == 0 ? "update e2e: all passed\n" : "update e2e: %d failed\n",

@@ -1,6 +1,8 @@
 // CFile over a Win32 file handle, with the open modes and share modes of MFC's CFile.
 #include "platform/File.h"
 
+#include "platform/win32/Win32Path.h"
+
 #include <windows.h>
 
 #include <sddl.h>
@@ -141,7 +143,7 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
         }
         // A secret is never created with the folder's permissions, not even for a moment.
         if (!(flags & modeOwnerOnly) || ownerOnly.lpSecurityDescriptor) {
-            handle = CreateFileW(path.GetWideText(), access, share,
+            handle = CreateFileW(Win32Path(path).c_str(), access, share,
                                  (flags & modeOwnerOnly) ? &ownerOnly : nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         }
@@ -152,11 +154,11 @@ bool CFile::Open(CStringUTF8 path, unsigned flags, CFileException* error) {
         }
         creation = CREATE_NEW;
     } else if (creation == CREATE_ALWAYS) {
-        handle = CreateFileW(path.GetWideText(), access, share, nullptr, CREATE_NEW,
+        handle = CreateFileW(Win32Path(path).c_str(), access, share, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (handle == INVALID_HANDLE_VALUE && creation != CREATE_NEW) {
-        handle = CreateFileW(path.GetWideText(), access, share, nullptr, creation,
+        handle = CreateFileW(Win32Path(path).c_str(), access, share, nullptr, creation,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (handle == INVALID_HANDLE_VALUE) {

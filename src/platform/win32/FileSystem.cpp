@@ -1,24 +1,29 @@
 // The transaction's file operations on Windows.
 #include "platform/FileSystem.h"
 
+#include "platform/win32/Win32Path.h"
+
 #include <windows.h>
 
 #include <restartmanager.h>
 
-namespace {
+#include <algorithm>
 
-std::wstring Wide(const CStringUTF8& path) {
-    CStringUTF8 copy(path);
-    return copy.GetWideText();
-}
+namespace {
 
 // "\\.\C:" for a folder on C:; empty when the folder's volume has no drive letter form.
 std::wstring VolumeDeviceOf(const CStringUTF8& folder) {
-    wchar_t root[MAX_PATH + 1] = {};
-    if (!GetVolumePathNameW(Wide(folder).c_str(), root, MAX_PATH)) {
+    const std::wstring path = Win32Path(folder);
+    // The volume's path is never longer than the folder's, its final separator aside.
+    std::wstring device(std::max<size_t>(path.size() + 2, MAX_PATH + 1), L'\0');
+    if (!GetVolumePathNameW(path.c_str(), device.data(), DWORD(device.size()))) {
         return {};
     }
-    std::wstring device = root;
+    device.resize(wcslen(device.c_str()));
+    // A long folder's volume comes back in the same extended-length form.
+    if (device.rfind(L"\\\\?\\", 0) == 0) {
+        device.erase(0, 4);
+    }
     if (device.size() < 2 || device[1] != L':') {
         return {};
     }
@@ -59,25 +64,27 @@ bool CFileSystem::FlushFolder(const CStringUTF8&) {
 }
 
 bool CFileSystem::MoveNoReplace(const CStringUTF8& from, const CStringUTF8& to) {
-    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(Win32Path(from).c_str(), Win32Path(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool CFileSystem::RemoveFile(const CStringUTF8& path) {
-    return DeleteFileW(Wide(path).c_str()) != 0;
+    return DeleteFileW(Win32Path(path).c_str()) != 0;
 }
 
 bool CFileSystem::CreateFolder(const CStringUTF8& path) {
-    return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
+    return CreateDirectoryW(Win32Path(path).c_str(), nullptr) != 0;
 }
 
 bool CFileSystem::RemoveFolder(const CStringUTF8& path) {
-    return RemoveDirectoryW(Wide(path).c_str()) != 0;
+    return RemoveDirectoryW(Win32Path(path).c_str()) != 0;
 }
 
 std::vector<CStringUTF8> CFileSystem::ListFolder(const CStringUTF8& path) {
     std::vector<CStringUTF8> names;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((Wide(path) + L"\\*").c_str(), &found);
+    CStringUTF8 folder(path);
+    const std::wstring pattern = Win32Path(std::wstring(folder.GetWideText()) + L"\\*");
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return names;
     }
@@ -92,7 +99,7 @@ std::vector<CStringUTF8> CFileSystem::ListFolder(const CStringUTF8& path) {
 }
 
 FileKind CFileSystem::Inspect(const CStringUTF8& path) {
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(Win32Path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileKind::missing
@@ -109,7 +116,7 @@ FileKind CFileSystem::Inspect(const CStringUTF8& path) {
 
 uint64_t CFileSystem::FileSize(const CStringUTF8& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(Win32Path(path).c_str(), GetFileExInfoStandard, &data)) {
         return 0;
     }
     return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -117,7 +124,7 @@ uint64_t CFileSystem::FileSize(const CStringUTF8& path) {
 
 std::optional<uint64_t> CFileSystem::FreeBytes(const CStringUTF8& folder) {
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExW(Wide(folder).c_str(), &available, nullptr, nullptr)) {
+    if (!GetDiskFreeSpaceExW(Win32Path(folder).c_str(), &available, nullptr, nullptr)) {
         return std::nullopt;
     }
     return available.QuadPart;
@@ -127,7 +134,7 @@ std::optional<uint64_t> CFileSystem::FreeBytes(const CStringUTF8& folder) {
 // program that opened the file without sharing deletion keeps that from happening; one
 // that shares it (a scanner, say) does not.
 bool CFileSystem::IsHeldByOther(const CStringUTF8& path) {
-    HANDLE file = CreateFileW(Wide(path).c_str(), DELETE,
+    HANDLE file = CreateFileW(Win32Path(path).c_str(), DELETE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -144,7 +151,7 @@ std::vector<std::wstring> CFileSystem::HoldersOf(const CStringUTF8& path) {
     if (RmStartSession(&session, 0, key) != ERROR_SUCCESS) {
         return names;
     }
-    std::wstring file = Wide(path);
+    std::wstring file = Win32Path(path);
     LPCWSTR files[] = {file.c_str()};
     if (RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
         UINT needed = 0;
