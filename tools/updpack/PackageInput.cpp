@@ -67,7 +67,17 @@ std::vector<CPackageItem> CollectFolder(const fs::path& root) {
     fs::recursive_directory_iterator walk(root, error);
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         const fs::directory_entry& entry = *walk;
+        const bool link = entry.is_symlink(error);
         if (entry.is_directory(error)) {
+            // A linked folder may lie outside the source folder or hold it (a walk without
+            // end); the walk does not enter it, and passing it over without a word would
+            // leave its files out of the package unseen.
+            if (link) {
+                Fail(kExitRefused,
+                     PathToUtf8(entry.path()) +
+                         " is a link to a folder, which updpack does not follow; copy the "
+                         "folder in, or name its files with --list");
+            }
             continue;
         }
         if (!entry.is_regular_file(error)) {
