@@ -109,12 +109,11 @@ TEST_F(UpdpackSince, DryRunPrintsThePlanAndWritesNothing) {
         {"since",
          {"--since", Previous(), "--dry-run"},
          {"pack\tchanged.txt\tcontent differs, 1 bytes", "leave-out\tsame.txt\tunchanged"}},
-        {"whole folder",
-         {"--dry-run"},
-         {"pack\tchanged.txt\t1 bytes", "pack\tsame.txt\t4 bytes"}},
+        {"whole folder", {"--dry-run"}, {"pack\tchanged.txt\t1 bytes", "pack\tsame.txt\t4 bytes"}},
     };
     for (const auto& c : cases) {
-        const CUpdpackRun run = RunTool(CreateArgs(Source(), m_temp.Text("out/package"), c.options));
+        const CUpdpackRun run =
+            RunTool(CreateArgs(Source(), m_temp.Text("out/package"), c.options));
         ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
         std::vector<std::string> lines = LinesOf(run.out);
         ASSERT_EQ(lines.size(), c.plan.size() + 1) << c.what << ": " << run.out;
@@ -146,7 +145,8 @@ TEST_F(UpdpackSince, NothingChangedIsRefused) {
 
 TEST_F(UpdpackSince, PreviousReleaseMustBeReadable) {
     PutFile(m_temp, "source/a.txt", "a");
-    const CUpdpackRun run = RunTool(CreateArgs(Source(), Package(), {"--since", m_temp.Text("none")}));
+    const CUpdpackRun run =
+        RunTool(CreateArgs(Source(), Package(), {"--since", m_temp.Text("none")}));
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.err.find("does not exist"), std::string::npos) << run.err;
 }
@@ -178,8 +178,8 @@ TEST_F(UpdpackSince, ManyFilesFewChanged) {
     std::vector<std::string> names;
     for (const auto& [name, data] : Entries())
         names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"many\\f1000.bin", "many\\f1300.bin",
-                                               "many\\f1599.bin"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"many\\f1000.bin", "many\\f1300.bin", "many\\f1599.bin"}));
     EXPECT_NE(run.out.find("left out 597 unchanged files; 0 files only"), std::string::npos);
 }
 
@@ -191,11 +191,10 @@ TEST_F(UpdpackSince, PlanEscapesNames) {
     PutFile(m_temp, "source/a.txt", "new");
     const CUpdpackRun run = RunTool(CreateArgs(Source(), Package(), Since()));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(LinesOf(run.out),
-              (std::vector<std::string>{"pack\ta.txt\tnew, 3 bytes",
-                                        "leave-out\tline\\x0Afeed.txt\tunchanged",
-                                        "leave-out\ttab\\x09here.txt\tunchanged",
-                                        LinesOf(run.out).back()}));
+    EXPECT_EQ(LinesOf(run.out), (std::vector<std::string>{"pack\ta.txt\tnew, 3 bytes",
+                                                          "leave-out\tline\\x0Afeed.txt\tunchanged",
+                                                          "leave-out\ttab\\x09here.txt\tunchanged",
+                                                          LinesOf(run.out).back()}));
 }
 #endif
 

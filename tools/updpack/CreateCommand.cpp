@@ -15,6 +15,7 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -223,6 +224,11 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
         Fail(kExitUsage, "the package folder must not lie inside the source folder");
     }
 
+    // The previous release's folder is read on a thread of its own while the source is.
+    std::future<std::vector<CPackageItem>> previous;
+    if (auto since = options.Value("since")) {
+        previous = std::async(std::launch::async, CollectFolder, PathFromUtf8(*since));
+    }
     std::vector<CPackageItem> items;
     if (auto list = options.Value("list")) {
         items = CollectListed(sourceFolder, ReadSmallFile(*list));
@@ -232,7 +238,7 @@ void RunCreate(const std::vector<std::string>& args, CToolContext& context) {
     std::optional<CReleaseComparison> comparison;
     std::vector<CPackageItem> packed;
     if (auto since = options.Value("since")) {
-        comparison = CompareWithPrevious(items, PathFromUtf8(*since),
+        comparison = CompareWithPrevious(items, previous.get(),
                                          std::max(1u, std::thread::hardware_concurrency()));
         for (size_t i = 0; i < items.size(); ++i) {
             if (comparison->items[i].change != ReleaseChange::unchanged) {

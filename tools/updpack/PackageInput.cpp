@@ -98,10 +98,19 @@ std::vector<CPackageItem> CollectFolder(const fs::path& root) {
              "cannot read the source folder " + PathToUtf8(root) + ": " + error.message());
     }
 
-    std::sort(items.begin(), items.end(), [](const CPackageItem& a, const CPackageItem& b) {
-        return StoredNameOf(a) < StoredNameOf(b);
-    });
-    return items;
+    // Each name is made once, not once per comparison.
+    std::vector<std::pair<std::string, size_t>> order;
+    order.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        order.emplace_back(StoredNameOf(items[i]), i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<CPackageItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto& [name, index] : order) {
+        sorted.push_back(std::move(items[index]));
+    }
+    return sorted;
 }
 
 std::vector<CPackageItem> CollectListed(const fs::path& root, const std::string& listText) {

@@ -37,7 +37,8 @@ void CompareInParallel(const std::vector<size_t>& work, unsigned threads, Compar
     std::exception_ptr failure;
     std::mutex failureMutex;
     auto run = [&] {
-        const auto buffers = std::make_unique_for_overwrite<unsigned char[]>(2 * kCompareBlockBytes);
+        const auto buffers =
+            std::make_unique_for_overwrite<unsigned char[]>(2 * kCompareBlockBytes);
         try {
             for (size_t i = next++; i < work.size() && !failed; i = next++) {
                 compare(work[i], buffers.get());
@@ -95,8 +96,8 @@ bool SameContent(const fs::path& a, const fs::path& b, uint64_t size, unsigned c
 }
 
 CReleaseComparison CompareWithPrevious(const std::vector<CPackageItem>& items,
-                                       const fs::path& previousRoot, unsigned threads) {
-    const std::vector<CPackageItem> previous = CollectFolder(previousRoot);
+                                       const std::vector<CPackageItem>& previous,
+                                       unsigned threads) {
     std::unordered_map<std::string, size_t> byName;
     std::map<std::wstring, size_t> byFoldedName;
     for (size_t i = 0; i < previous.size(); ++i) {

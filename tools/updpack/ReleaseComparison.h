@@ -27,13 +27,13 @@ struct CReleaseComparison {
     std::vector<std::string> onlyInPrevious; // stored names, byte-wise order
 };
 
-// Compares each item with the file of the same relative path under `previousRoot`, read
-// with the same rules as a source folder (CollectFolder); where only letter case tells the
-// paths apart, they are taken for the same file, as on Windows. The contents are compared
-// on up to `threads` threads. Read failures are CToolError (kExitIoError).
+// Compares each item with the previous release's file of the same relative path
+// (`previous`, as CollectFolder gives the previous release's folder); where only letter
+// case tells the paths apart, they are taken for the same file, as on Windows. The
+// contents are compared on up to `threads` threads. Read failures are CToolError
+// (kExitIoError).
 CReleaseComparison CompareWithPrevious(const std::vector<CPackageItem>& items,
-                                       const std::filesystem::path& previousRoot,
-                                       unsigned threads);
+                                       const std::vector<CPackageItem>& previous, unsigned threads);
 
 // Whether two files of `size` bytes hold the same bytes, read in large blocks into
 // `buffers` (two blocks of kCompareBlockBytes). CToolError when either cannot be read or
