@@ -124,10 +124,12 @@ TEST_F(UpdpackSince, DryRunPrintsThePlanAndWritesNothing) {
         EXPECT_FALSE(fs::exists(m_temp.Path() / "out")) << c.what;
     }
     // A refusal is the same with --dry-run: no plan, nothing written.
-    PutFile(m_temp, "source/CON.txt", "device");
+    PutFile(m_temp, "source/other/CHANGED.TXT", "installs under the name of changed.txt");
     const CUpdpackRun refused =
         RunTool(CreateArgs(Source(), m_temp.Text("out/package"), {"--dry-run"}));
     EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("installs under the same name as changed.txt"), std::string::npos)
+        << refused.err;
     EXPECT_EQ(refused.out, "");
     EXPECT_FALSE(fs::exists(m_temp.Path() / "out"));
 }
