@@ -103,6 +103,7 @@ fresh() { rm -rf "$1"; settle; mkdir -p "$1"; }
 # The machine may drop page cache that has not been read for a minute (a reclaim daemon
 # watches memory), so each measurement's input is read once, untimed, right before it.
 warm() { cat "$@" >/dev/null; }
+warm_tree() { find "$@" -type f -print0 | xargs -0 cat >/dev/null; }
 
 # native_game DIR: an installed game for the native run: SystemInfo.json and an empty
 # uninstall list.
@@ -138,6 +139,12 @@ PY
 for set in big small medium names; do
   pack "$data/$set" "$set"
   tar -cf "$data/$set.tar" -C "$data/$set" .
+done
+# The next release of the 20,000 small files: a copy with 3 files changed (same sizes, so
+# their bytes must be compared), for the package of what changed.
+cp -r "$data/small" "$data/small-next"
+for i in 000007 010000 019993; do
+  head -c 4096 /dev/urandom >"$data/small-next/file$i.bin"
 done
 # The same packages without the entries' checksums, as packages were made before them.
 for set in big small; do
@@ -192,6 +199,18 @@ for ((run = 1; run <= runs; run++)); do
   warm "$data/big.tar"
   record extract anchor "$(seconds tar -xf "$data/big.tar" -C "$out/extract")"
   rm -rf "$out/pkg" "$out/big.tar" "$out/extract" "$out/cp"
+
+  # A package of what changed (3 of 20,000 files) against a full package of the same
+  # release; both read every file of the release, --since the previous release's too.
+  rm -rf "$out/pkg-since" && settle
+  warm_tree "$data/small" "$data/small-next"
+  record since ours "$(seconds "$updpack" create --no-progress --mutex VarnelBench-s \
+    --title "Bench s" --version 1.02 --since "$data/small" "$data/small-next" "$out/pkg-since")"
+  rm -rf "$out/pkg-full" && settle
+  warm_tree "$data/small-next"
+  record since anchor "$(seconds "$updpack" create --no-progress --mutex VarnelBench-s \
+    --title "Bench s" --version 1.02 "$data/small-next" "$out/pkg-full")"
+  rm -rf "$out/pkg-since" "$out/pkg-full"
 done
 
 echo "  the uninstall list, $runs runs" >&2
@@ -289,6 +308,7 @@ rows = [
     ("create", f"updpack create, {big}", "updpack", "cp", "faster", 0.9, "≥ 0.9"),
     ("create-tar", f"updpack create, {big}", "updpack", "tar -cf", "faster", 0.9, "≥ 0.9"),
     ("extract", f"updpack extract, {big}", "updpack", "tar -xf", "faster", 0.9, "≥ 0.9"),
+    ("since", "updpack create --since, 20,000 × 4 KiB, 3 changed", "--since", "full create", "faster", 1.0, "≥ 1.0"),
     ("wine", f"the {big} package under Wine", "updater's run", "plain Win32 copy + FlushFileBuffers", "faster", 0.9, "≥ 0.9"),
     ("wine-signed", f"  the same, signed", "updater's run", "max(unsigned run, SHA-256 alone)", "slower", 1.1, "≤ 1.1"),
 ]

@@ -12,7 +12,17 @@
 
 class CFileException {
 public:
-    enum Cause { none, generic, fileNotFound, accessDenied, diskFull, endOfFile, badSeek };
+    // alreadyExists: modeCreateNew found the name taken (by a file, a folder or a link).
+    enum Cause {
+        none,
+        generic,
+        fileNotFound,
+        accessDenied,
+        diskFull,
+        endOfFile,
+        badSeek,
+        alreadyExists
+    };
 
     CFileException() = default;
     CFileException(Cause cause, uint32_t osError, CStringUTF8 fileName);

@@ -80,6 +80,20 @@ TEST_F(FileTest, CreateEmptiesUnlessTold) {
     EXPECT_EQ(ReadFileBytes(m_file), "x");
 }
 
+// A name that is taken, by anything, is never opened by an exclusive creation, and the
+// failure says so, so that a caller can take another name.
+TEST_F(FileTest, ExclusiveCreationOfATakenNameSaysSo) {
+    WriteFileBytes(m_file, "planted");
+    std::filesystem::create_directory(m_temp.Path() / "folder");
+    for (const std::string& path : {m_path, m_temp.Text("folder")}) {
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(path, CFile::modeCreateNew | CFile::modeWrite, &error)) << path;
+        EXPECT_EQ(error.m_cause, CFileException::alreadyExists) << path;
+    }
+    EXPECT_EQ(ReadFileBytes(m_file), "planted");
+}
+
 TEST_F(FileTest, WithoutCreateTheFileMustExist) {
     CFile file;
     EXPECT_FALSE(file.Open(m_path, CFile::modeWrite));

@@ -9,6 +9,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class UpdpackCreate : public ::testing::Test {
 protected:
     std::string Source() const { return m_temp.Text("source"); }
@@ -220,6 +222,20 @@ TEST_F(UpdpackCreate, UpdaterIsCopiedBeside) {
     EXPECT_EQ(ReadFileBytes(Utf8Path(PackageFile("VarnelUpdate.exe"))), "MZ fake program");
 }
 
+#ifndef _WIN32
+// A link to a file is packed as the file it points to, under the link's name.
+TEST_F(UpdpackCreate, LinkToAFileIsPackedAsTheFile) {
+    PutFile(m_temp, "elsewhere/real.txt", "real");
+    Put("a.txt", "a");
+    fs::create_symlink(m_temp.Path() / "elsewhere/real.txt", m_temp.Path() / "source/link.txt");
+    ASSERT_EQ(RunTool(CreateArgs(Source(), Package())).exitCode, 0);
+    const auto entries = ReadWithTheUpdatersReader(PackageFile("update.dat"));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].fileName, "link.txt");
+    EXPECT_EQ(entries[1].data, "real");
+}
+#endif
+
 TEST_F(UpdpackCreate, SyncedPackageIsTheSame) {
     Put("a.txt", "a");
     Put("data/b.bin", std::string(3 << 20, 'b'));
@@ -257,6 +273,10 @@ TEST_F(UpdpackCreate, RefusalsLeaveNothingBehind) {
         std::vector<std::string> settings;
         int exitCode;
         const char* message;
+        // An updater of this name beside the source, given with --updater.
+        const char* updater = nullptr;
+        // Makes what files cannot: links, under the source folder (and beside it).
+        std::function<void(const fs::path& source)> plant = nullptr;
     } cases[] = {
         {"same file name in two folders",
          {{"data/a.txt", "1"}, {"sound/a.txt", "2"}},
@@ -284,14 +304,60 @@ TEST_F(UpdpackCreate, RefusalsLeaveNothingBehind) {
          1,
          "control character"},
         {"no files", {}, Settings(), 1, "no files"},
+        {"updater named update.sc",
+         {{"a.txt", "1"}},
+         Settings(),
+         1,
+         "is named update.sc, as one of the package's own files",
+         "update.sc"},
+        {"updater named UPDATE.DAT",
+         {{"a.txt", "1"}},
+         Settings(),
+         1,
+         "is named UPDATE.DAT, as one of the package's own files",
+         "UPDATE.DAT"},
+        {"updater named update.sig",
+         {{"a.txt", "1"}},
+         Settings(),
+         1,
+         "is named update.sig, as one of the package's own files",
+         "update.sig"},
+#ifndef _WIN32
+        {"link to a folder",
+         {{"a.txt", "1"}},
+         Settings(),
+         1,
+         "linked is a link to a folder, which updpack does not follow",
+         nullptr,
+         [](const fs::path& source) {
+             WriteFileBytes(source.parent_path() / "elsewhere/b.txt", "2");
+             fs::create_directory_symlink(source.parent_path() / "elsewhere", source / "linked");
+         }},
+        {"broken link",
+         {{"a.txt", "1"}},
+         Settings(),
+         1,
+         "broken is neither a regular file nor a folder",
+         nullptr,
+         [](const fs::path& source) {
+             fs::create_symlink(source.parent_path() / "missing", source / "broken");
+         }},
+#endif
     };
     for (const auto& c : cases) {
         CScratchFolder temp;
         std::filesystem::create_directories(temp.Path() / "source");
         for (const auto& [name, bytes] : c.files)
             PutFile(temp, "source/" + name, bytes);
+        if (c.plant)
+            c.plant(temp.Path() / "source");
         std::vector<std::string> args = {"create", "--no-progress"};
         args.insert(args.end(), c.settings.begin(), c.settings.end());
+        if (c.updater) {
+            PutFile(temp, std::string("build/") + c.updater, "MZ fake program");
+            args.push_back("--updater");
+            args.push_back(temp.Text(std::string("build/") + c.updater));
+        }
         args.push_back(temp.Text("source"));
         args.push_back(temp.Text("out/package"));
         const CUpdpackRun run = RunTool(args);

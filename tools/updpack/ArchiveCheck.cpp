@@ -46,11 +46,24 @@ std::string DisplayName(const CArchiveEntry& entry) {
 
 std::string Printable(const std::string& utf8) {
     std::string text;
-    for (unsigned char c : utf8) {
+    char escaped[8];
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
         if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
             text += escaped;
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // U+0080 to U+009F: C1 controls, NEL (U+0085) among them, which some tools
+            // take for a line end.
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", next);
+            text += escaped;
+            ++i;
+        } else if (c == 0xE2 && next == 0x80 && i + 2 < utf8.size() &&
+                   (utf8[i + 2] == '\xA8' || utf8[i + 2] == '\xA9')) {
+            // U+2028 and U+2029, the line and paragraph separators.
+            text += utf8[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
         } else {
             text += static_cast<char>(c);
         }

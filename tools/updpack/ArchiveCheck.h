@@ -33,5 +33,8 @@ std::vector<std::string> FindEntryProblems(const CArchiveFile& archive);
 
 // The stored name as text, folders included, control characters escaped.
 std::string DisplayName(const CArchiveEntry& entry);
-// UTF-8 text with its control characters escaped (\x09).
+// UTF-8 text that stays on one line and in one tab-separated column: the C0 controls and
+// DEL become \xHH (\x09 for a tab, \x0A for a line feed), the C1 controls and the line and
+// paragraph separators \uHHHH (\u0085, \u2028, \u2029). Nothing else is changed, so a
+// backslash stays one (it separates folders in stored names).
 std::string Printable(const std::string& utf8);

@@ -25,14 +25,9 @@ uint64_t WritePadding(CFile& archive, uint64_t position, uint64_t offset, CProgr
 
 } // namespace
 
-void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer& streamer,
+void WriteArchive(const CPackagePlan& plan, CFile& archive, CStreamer& streamer,
                   CProgress& progress, EntryChecksum checksum) {
-    CFile archive;
     CFileException error;
-    if (!archive.Open(target, CFile::modeCreate | CFile::modeWrite, &error)) {
-        Fail(kExitIoError, "cannot create " + target + ": " + error.GetErrorMessage().GetText());
-    }
-
     try {
         unsigned char sizeWord[archive::kSizeWordBytes];
         archive::WriteLittleEndian32(sizeWord, static_cast<uint32_t>(plan.headerBlock.size()));

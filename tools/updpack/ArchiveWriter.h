@@ -11,7 +11,8 @@
 // What each record's extra word holds: 0, or the CRC-32C of the entry's data.
 enum class EntryChecksum { none, crc32c };
 
-// `target` is a new file (UTF-8 path). A source file whose length changed since it was
-// planned fails the write (CToolError), as do read and write errors.
-void WriteArchive(const CPackagePlan& plan, const std::string& target, CStreamer& streamer,
+// `archive` is a new, empty file open for writing; it is closed at the end. A source file
+// whose length changed since it was planned fails the write (CToolError), as do read and
+// write errors.
+void WriteArchive(const CPackagePlan& plan, CFile& archive, CStreamer& streamer,
                   CProgress& progress, EntryChecksum checksum);

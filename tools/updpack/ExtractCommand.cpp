@@ -47,19 +47,18 @@ void RunExtract(const std::vector<std::string>& args, CToolContext& context) {
         total += entry->size;
     }
 
-    CStagedFiles output(PathFromUtf8(options.Operands()[1]));
+    std::vector<std::string> finalNames;
+    for (const auto& entry : archive.m_entries) {
+        finalNames.push_back(entry->fileName.GetText());
+    }
+    CStagedFiles output(PathFromUtf8(options.Operands()[1]), finalNames);
     CStreamer streamer;
     {
         CProgress progress(context.err, context.terminal && !options.Has("no-progress"), "extract",
                            total);
         for (const auto& entry : archive.m_entries) {
-            const std::string target = output.Stage(entry->fileName.GetText());
             CFile file;
-            CFileException error;
-            if (!file.Open(target, CFile::modeCreate | CFile::modeWrite, &error)) {
-                Fail(kExitIoError,
-                     "cannot create " + target + ": " + error.GetErrorMessage().GetText());
-            }
+            output.Stage(entry->fileName.GetText(), file);
             archive.Seek(entry->offset, CFile::begin);
             if (streamer.Copy(archive, file, entry->size, progress) != entry->size) {
                 Fail(kExitIoError, path + " ended inside the data of " + DisplayName(*entry));

@@ -67,7 +67,17 @@ std::vector<CPackageItem> CollectFolder(const fs::path& root) {
     fs::recursive_directory_iterator walk(root, error);
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         const fs::directory_entry& entry = *walk;
+        const bool link = entry.is_symlink(error);
         if (entry.is_directory(error)) {
+            // A linked folder may lie outside the source folder or hold it (a walk without
+            // end); the walk does not enter it, and passing it over without a word would
+            // leave its files out of the package unseen.
+            if (link) {
+                Fail(kExitRefused,
+                     PathToUtf8(entry.path()) +
+                         " is a link to a folder, which updpack does not follow; copy the "
+                         "folder in, or name its files with --list");
+            }
             continue;
         }
         if (!entry.is_regular_file(error)) {
@@ -88,10 +98,19 @@ std::vector<CPackageItem> CollectFolder(const fs::path& root) {
              "cannot read the source folder " + PathToUtf8(root) + ": " + error.message());
     }
 
-    std::sort(items.begin(), items.end(), [](const CPackageItem& a, const CPackageItem& b) {
-        return StoredNameOf(a) < StoredNameOf(b);
-    });
-    return items;
+    // Each name is made once, not once per comparison.
+    std::vector<std::pair<std::string, size_t>> order;
+    order.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        order.emplace_back(StoredNameOf(items[i]), i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<CPackageItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto& [name, index] : order) {
+        sorted.push_back(std::move(items[index]));
+    }
+    return sorted;
 }
 
 std::vector<CPackageItem> CollectListed(const fs::path& root, const std::string& listText) {

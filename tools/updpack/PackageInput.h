@@ -15,7 +15,9 @@ struct CPackageItem {
 };
 
 // Every regular file under `root`, ordered byte-wise by stored name (folders included), so
-// that the same folder always gives the same archive.
+// that the same folder always gives the same archive. A link to a file counts as the file
+// it points to; a link to a folder, a broken link and anything else that is neither a
+// file nor a folder are refused (CToolError, kExitRefused).
 std::vector<CPackageItem> CollectFolder(const std::filesystem::path& root);
 
 // The files named by `listText`, one relative path a line ('/' or '\' between folders,

@@ -33,6 +33,8 @@ CFileException::Cause CauseOf(int error) {
     case EINVAL:
     case ESPIPE:
         return CFileException::badSeek;
+    case EEXIST:
+        return CFileException::alreadyExists;
     default:
         return CFileException::generic;
     }

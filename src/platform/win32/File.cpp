@@ -33,6 +33,9 @@ CFileException::Cause CauseOf(DWORD error) {
     case ERROR_SEEK:
     case ERROR_SEEK_ON_DEVICE:
         return CFileException::badSeek;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return CFileException::alreadyExists;
     default:
         return CFileException::generic;
     }
