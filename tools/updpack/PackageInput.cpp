@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 #include "ToolError.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <system_error>
@@ -67,8 +68,12 @@ std::vector<CPackageItem> CollectFolder(const fs::path& root) {
     fs::recursive_directory_iterator walk(root, error);
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         const fs::directory_entry& entry = *walk;
-        const bool link = entry.is_symlink(error);
         if (entry.is_directory(error)) {
+            // std::filesystem does not see every link on Windows (a junction, a symbolic
+            // link there), so the platform, which looks without following, decides.
+            const bool link =
+                entry.is_symlink(error) ||
+                NativeFileSystem().Inspect(PathToUtf8(entry.path())) == FileKind::redirect;
             // A linked folder may lie outside the source folder or hold it (a walk without
             // end); the walk does not enter it, and passing it over without a word would
             // leave its files out of the package unseen.
