@@ -49,13 +49,13 @@ public:
     explicit CTemplateCopy(const std::wstring& updater)
         : m_module(::LoadLibraryExW(updater.c_str(), nullptr,
                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {
-        HRSRC found = m_module ? ::FindResourceW(m_module, MAKEINTRESOURCEW(kDialogId), RT_DIALOG)
-                               : nullptr;
+        HRSRC found =
+            m_module ? ::FindResourceW(m_module, MAKEINTRESOURCEW(kDialogId), RT_DIALOG) : nullptr;
         HGLOBAL loaded = found ? ::LoadResource(m_module, found) : nullptr;
         if (loaded) {
             auto* dialogTemplate = static_cast<const DLGTEMPLATE*>(::LockResource(loaded));
-            m_dialog = ::CreateDialogIndirectParamW(m_module, dialogTemplate, nullptr,
-                                                    QuietDialogProc, 0);
+            m_dialog =
+                ::CreateDialogIndirectParamW(m_module, dialogTemplate, nullptr, QuietDialogProc, 0);
         }
     }
     ~CTemplateCopy() {
@@ -87,7 +87,8 @@ public:
         HDC screen = ::GetDC(nullptr);
         m_dc = ::CreateCompatibleDC(screen);
         BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        info.bmiHeader = {
+            sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* bits = nullptr;
         m_bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         m_bits = static_cast<const DWORD*>(bits);
@@ -188,8 +189,8 @@ void CheckPathLine(HWND control, HFONT font, HDC dc) {
     std::printf("  current file: %ld px of path in %ld px, shown as \"%s\" (%ld px)\n",
                 Extent(dc, text).cx, size.cx, Utf8(elided).c_str(), Extent(dc, elided).cx);
     Check(Extent(dc, text).cx > size.cx, "the path is longer than its line (the case shown)");
-    Check(elided.size() > name.size() && elided.compare(elided.size() - name.size(), name.size(),
-                                                        name) == 0,
+    Check(elided.size() > name.size() &&
+              elided.compare(elided.size() - name.size(), name.size(), name) == 0,
           "the shortened path ends with the whole file name");
     Check(elided.find(L"...") != std::wstring::npos, "the shortened path shows its cut");
     Check(Extent(dc, elided).cx <= size.cx, "the shortened path fits its line");
@@ -319,8 +320,7 @@ int wmain(int argc, wchar_t** argv) {
                 const std::wstring installed = game + BaseName(voice);
                 CheckText(TextOf(::GetDlgItem(dialog, kCurrentFileId)), installed,
                           "the current file's line holds the whole path");
-                Check(ReadFileBytes(std::filesystem::path(installed)) ==
-                          PatternBytes(300000, 3),
+                Check(ReadFileBytes(std::filesystem::path(installed)) == PatternBytes(300000, 3),
                       "the file landed byte for byte");
                 ::SetForegroundWindow(dialog);
                 Check(!host.Available() || RequestScreenshot(dialog, host, kEndTimeoutMs),
