@@ -113,16 +113,17 @@ native_game() {
     "$(json_string "$1/uninstall.json")" >"$1/SystemInfo.json"
 }
 # patch_run ROW PACKAGE [LOG]: the native update run into a fresh game, timed inside; with
-# LOG, logging to that file (started afresh), as the updater does by default.
+# LOG, logging to that file (started afresh), as the updater does by default. The game's
+# title is the package's (pack: "Bench <name>" for $data/pkg-<name>).
 patch_run() {
   native_game "$out/game"
   warm "$2/update.dat"
-  local line
+  local line title="Bench ${2##*/pkg-}"
   if [ $# -ge 3 ]; then
     rm -f "$3"
-    line="$("$bench_update" run "$2" "$out/game" "Bench $1" "$3")"
+    line="$("$bench_update" run "$2" "$out/game" "$title" "$3")"
   else
-    line="$("$bench_update" run "$2" "$out/game" "Bench $1")"
+    line="$("$bench_update" run "$2" "$out/game" "$title")"
   fi
   record "$1" ours "$(awk '{ print $2 }' <<<"$line")"
 }

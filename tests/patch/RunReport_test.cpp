@@ -4,17 +4,28 @@
 #include "patch/UpdateMessages.h"
 #include "platform/FailureReport.h"
 #include "platform/File.h"
+#include "platform/SystemError.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedPlatform.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <stdexcept>
 
 namespace {
 
 namespace msg = update_messages;
+
+// What the file error of the table below says of itself.
+std::string DiskFullText() {
+    return CFileException(CFileException::diskFull, ENOSPC, "C:\\g\\a")
+        .GetErrorMessage()
+        .ToStdString();
+}
 
 TEST(RunFailure, EachUpdateMessageStandsForItsOutcome) {
     const struct {
@@ -51,8 +62,18 @@ TEST(RunFailure, EachUpdateMessageStandsForItsOutcome) {
 TEST(RunReport, FailureLineCarriesTheSystemsCodeAndText) {
     EXPECT_EQ(FailureLogLine(CStringUTF8("a.bin の作成に失敗しました。"), 0),
               "failure: a.bin の作成に失敗しました。");
-    EXPECT_EQ(FailureLogLine(CStringUTF8("a.bin の作成に失敗しました。"), ENOENT),
-              "failure: a.bin の作成に失敗しました。 (errno 2: No such file or directory)");
+#ifdef _WIN32
+    // FormatMessageW's text, without its line break and final period.
+    const std::string described = DescribeSystemError(ERROR_FILE_NOT_FOUND).ToStdString();
+    EXPECT_TRUE(described.starts_with("Win32 error 2: ")) << described;
+    EXPECT_GT(described.size(), std::string("Win32 error 2: ").size());
+    EXPECT_FALSE(described.ends_with(".") || described.ends_with("\n")) << described;
+#else
+    const std::string described = "errno 2: No such file or directory";
+    EXPECT_EQ(DescribeSystemError(ENOENT).ToStdString(), described);
+#endif
+    EXPECT_EQ(FailureLogLine(CStringUTF8("a.bin の作成に失敗しました。"), 2),
+              "failure: a.bin の作成に失敗しました。 (" + described + ")");
 }
 
 // Silent: the log alone; otherwise the same text in one message box as well.
@@ -68,15 +89,15 @@ TEST(RunReport, FailuresAreToldOnceAndSortedByOutcome) {
          std::make_exception_ptr(
              CRunFailure("x.dat の読み込みに失敗しました。", RunOutcome::readWrite, EACCES)),
          RunOutcome::readWrite, "x.dat の読み込みに失敗しました。",
-         "failure: x.dat の読み込みに失敗しました。 (errno 13: Permission denied)"},
+         "failure: x.dat の読み込みに失敗しました。 (" + DescribeSystemError(EACCES).ToStdString() +
+             ")"},
         {"a message of no known outcome", std::make_exception_ptr(CMultiString("何か")),
          RunOutcome::unexpected, "何か", "failure: 何か"},
         {"a file error",
          std::make_exception_ptr(CFileException(CFileException::diskFull, ENOSPC, "C:\\g\\a")),
-         RunOutcome::unexpected,
-         std::string(kUnexpectedFailure) + "\nC:\\g\\a: No space left on device",
-         std::string("failure: ") + kUnexpectedFailure +
-             "\\nC:\\g\\a: No space left on device (errno 28: No space left on device)"},
+         RunOutcome::unexpected, std::string(kUnexpectedFailure) + "\n" + DiskFullText(),
+         std::string("failure: ") + kUnexpectedFailure + "\\n" + DiskFullText() + " (" +
+             DescribeSystemError(ENOSPC).ToStdString() + ")"},
         {"anything else", std::make_exception_ptr(std::runtime_error("boom")),
          RunOutcome::unexpected, std::string(kUnexpectedFailure) + "\nboom",
          std::string("failure: ") + kUnexpectedFailure + "\\nboom"},

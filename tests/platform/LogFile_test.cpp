@@ -98,7 +98,9 @@ TEST(LogFile, ALogThatCannotBeWrittenIsSkipped) {
     } cases[] = {
         {"folder missing", folder.Path() / "missing" / "VarnelUpdate.log"},
         {"a folder by that name", folder.Path() / "a folder"},
+#if !defined(_WIN32)
         {"a full disk", "/dev/full"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
