@@ -113,14 +113,23 @@ native_game() {
   printf '{"System": {"Version": "1.00", "UnInstList": %s}}\n' \
     "$(json_string "$1/uninstall.json")" >"$1/SystemInfo.json"
 }
-# patch_run ROW PACKAGE: the native update run into a fresh game, timed inside.
+# patch_run ROW PACKAGE [LOG]: the native update run into a fresh game, timed inside; with
+# LOG, logging to that file (started afresh), as the updater does by default. The game's
+# title is the package's (pack: "Bench <name>" for $data/pkg-<name>).
 patch_run() {
   native_game "$out/game"
   warm "$2/update.dat"
-  local line
-  line="$("$bench_update" run "$2" "$out/game" "Bench $1")"
+  local line title="Bench ${2##*/pkg-}"
+  if [ $# -ge 3 ]; then
+    rm -f "$3"
+    line="$("$bench_update" run "$2" "$out/game" "$title" "$3")"
+  else
+    line="$("$bench_update" run "$2" "$out/game" "$title")"
+  fi
   record "$1" ours "$(awk '{ print $2 }' <<<"$line")"
 }
+# last ROW SIDE: the latest measurement of ROW's SIDE in this run.
+last() { awk -F'\t' -v row="$1" -v side="$2" '$1 == row && $2 == side { v = $3 } END { print v }' "$results"; }
 pack() { "$updpack" create --no-progress --mutex "VarnelBench-$2" --title "Bench $2" --version 1.01 "${@:3}" "$1" "$data/pkg-$2" >/dev/null; }
 
 echo "making the data in $work" >&2
@@ -171,6 +180,12 @@ for ((run = 1; run <= runs; run++)); do
     warm "$data/$set.tar"
     record "$set" anchor "$(seconds_synced tar -xf "$data/$set.tar" -C "$out/tar")"
   done
+  # The same 20,000 files with the log on (one line per file staged and per file put in
+  # place, written in batches): against the same tar, and against the run without it.
+  patch_run small-log "$data/pkg-small" "$out/VarnelUpdate.log"
+  record small-log anchor "$(last small anchor)"
+  record log-cost ours "$(last small-log ours)"
+  record log-cost anchor "$(last small ours)"
   record crc-small ours "$(awk -F'\t' '$1 == "small" && $2 == "ours" { v = $3 } END { print v }' "$results")"
   patch_run crc-small-plain "$data/pkg-crc-small-plain"
   record crc-small anchor "$(awk -F'\t' '$1 == "crc-small-plain" && $2 == "ours" { v = $3 } END { print v }' "$results")"
@@ -299,6 +314,8 @@ rows = [
     ("big", f"one {big} entry", "update run (native)", "cp + sync", "faster", 0.9, "≥ 0.9"),
     ("small", "20,000 entries of 4 KiB", "update run", "tar -xf + sync", "faster", 0.9, "≥ 0.9"),
     ("crc-big", f"  {big} entry, checksums checked", "update run", "without checksums", "slower", 1.05, "≤ 1.05"),
+    ("small-log", "  20,000 × 4 KiB, with the log", "update run + log", "tar -xf + sync", "faster", 0.9, "≥ 0.9"),
+    ("log-cost", "  20,000 × 4 KiB, the log's cost", "with the log", "without", "slower", 1.05, "≤ 1.05"),
     ("crc-small", "  20,000 × 4 KiB, checksums checked", "update run", "without checksums", "slower", 1.05, "≤ 1.05"),
     ("medium", "2,000 entries of 256 KiB", "update run", "tar -xf + sync", "faster", 0.9, "≥ 0.9"),
     ("names", "open 100,000 entries", "OpenArchive", "tar -tf", "faster", 1.0, "≥ 1.0"),

@@ -3,10 +3,11 @@
 // folder, completion.
 // Also the archive reader alone.
 //
-//   varnel_bench_update run <package folder> <game folder> <title>
+//   varnel_bench_update run <package folder> <game folder> <title> [<log file>]
 //       The game's folder must hold SystemInfo.json and its uninstall list; the title is
 //       the uninstall registry key update.sc names. Prints "seconds <t>":
-//       the time from pressing 更新 to the worker's end and its completion.
+//       the time from pressing 更新 to the worker's end and its completion. With a log
+//       file the run logs there (/log=); without one it logs nowhere.
 //   varnel_bench_update open <update.dat>
 //       Prints "seconds <t> entries <n>" for one OpenArchive.
 #include "app/VarnelApp.h"
@@ -48,7 +49,7 @@ public:
 };
 
 int Run(const std::filesystem::path& package, const std::filesystem::path& game,
-        const std::string& title) {
+        const std::string& title, const std::string& logFile) {
     CRecordingPlatform platform;
     CPlatformScope scope(platform);
     platform.modulePath = Wide(package / "VarnelUpdate.exe");
@@ -63,7 +64,9 @@ int Run(const std::filesystem::path& package, const std::filesystem::path& game,
         dialog.Press(IDCANCEL);
     }};
     CVarnelApp app;
-    AfxWinMain(app);
+    const std::wstring arguments =
+        logFile.empty() ? std::wstring() : L"/log=\"" + Utf8ToWide(logFile) + L"\"";
+    AfxWinMain(app, arguments.c_str());
 
     const std::vector<CMessageBoxRecord> boxes = platform.MessageBoxes();
     if (seconds < 0 || boxes.size() != 1 || boxes[0].text != L"アップデートが完了しました。") {
@@ -92,13 +95,13 @@ int Open(const std::string& archivePath) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "run" && argc == 5) {
-        return Run(argv[2], argv[3], argv[4]);
+    if (mode == "run" && (argc == 5 || argc == 6)) {
+        return Run(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : "");
     }
     if (mode == "open" && argc == 3) {
         return Open(argv[2]);
     }
-    std::fprintf(stderr, "usage: varnel_bench_update run <package> <game> <title>\n"
+    std::fprintf(stderr, "usage: varnel_bench_update run <package> <game> <title> [<log>]\n"
                          "       varnel_bench_update open <update.dat>\n");
     return 2;
 }

@@ -1,17 +1,17 @@
 #include "app/PackageSignatureCheck.h"
 
 #include "patch/PackageSignature.h"
+#include "patch/RunFailure.h"
 #include "patch/UpdateMessages.h"
 #include "platform/File.h"
 #include "platform/FileDigest.h"
-#include "text/MultiString.h"
 
 #include <vector>
 
 namespace {
 
 [[noreturn]] void Refuse() {
-    throw CMultiString(update_messages::kSignatureNotVerified);
+    Fail(update_messages::kSignatureNotVerified);
 }
 
 // update.sig is read whole; anything longer than the format is not one.

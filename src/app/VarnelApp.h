@@ -1,23 +1,33 @@
 // The application object: the whole job of the process, run once by InitInstance.
-// Package folder and update.sc, the game's mutex, the installation folder, the installed
-// SystemInfo.json, the update dialog, and the one place where failures are shown.
+// The arguments and the log, package folder and update.sc, the game's mutex, the
+// installation folder, the installed SystemInfo.json, the update dialog (or, with
+// /silent, the same steps without a window), and the one place where failures are
+// reported. ExitInstance returns the outcome's exit code.
 #pragma once
 
+#include "app/CommandLine.h"
 #include "patch/PublisherKeySlot.h"
+#include "patch/RunOutcome.h"
+#include "patch/RunReport.h"
 #include "patch/UpdateRun.h"
 #include "platform/FileSystem.h"
+#include "platform/LogFile.h"
 #include "platform/WinApp.h"
 #include "text/StringUTF8.h"
 #include "json/ProfileJsonDocument.h"
+
+#include <memory>
 
 class CVarnelApp : public CWinApp {
 public:
     CVarnelApp();
     ~CVarnelApp() override;
 
-    // Runs the start-up sequence, the dialog and the save, shows any failure in one
-    // message box, releases the mutex; returns FALSE in every case.
+    // Runs the start-up sequence, the dialog (or the silent run) and the save, reports any
+    // failure once, releases the mutex, logs the outcome; returns FALSE in every case.
     BOOL InitInstance() override;
+    // The outcome's exit code (ExitCode.h).
+    int ExitInstance() override;
     // Sets m_strInstallFolder from the game's uninstall registry entry (TITLE of
     // update.sc); throws CMultiString when there is no such entry.
     void FindInstallFolder();
@@ -37,8 +47,21 @@ public:
     // Set when an update failed: the files are as before, and the save at close would
     // rewrite SystemInfo.json in this program's layout, so it is skipped.
     bool m_bKeepSystemInfoFile = false;
+    // The arguments (m_strCommandLine parsed).
+    CCommandLine m_arguments;
+    // The log, when its path is known; every run's step goes to it through m_report.
+    std::unique_ptr<CLogFile> m_pLog;
+    // Where messages go: the log and, unless silent, a message box.
+    CRunReport m_report;
+    // How the run ended; a dialog closed without updating leaves it as it is.
+    RunOutcome m_outcome = RunOutcome::cancelled;
+    // Set when the start found an interrupted update and finished or undid it.
+    bool m_bRecovered = false;
 
 private:
+    // The log and the arguments; false when an argument is not known (the usage has been
+    // told and the outcome set).
+    bool StartLog();
     void Configure();
     // With a publisher's key: refuses a package that is not signed with it.
     void CheckSignature();
@@ -48,6 +71,11 @@ private:
     // Loads the installed SystemInfo.json (m_strSystemInfoPath) into m_systemInfo.
     void LoadSystemInfo();
     void RunDialogAndSave();
+    // The dialog's steps (UpdateSteps.h) without a window, on this thread.
+    void RunSilently();
+    void SaveSystemInfo();
+    // The outcome and its exit code, last line of the run's log.
+    void LogOutcome();
     void ReleaseGameMutex();
 };
 

@@ -21,11 +21,12 @@
 
 #include "patch/RunFailure.h"
 #include "patch/UpdateMessages.h"
-#include "platform/FailureReport.h"
+#include "platform/SystemError.h"
 #include "text/MultiString.h"
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <set>
 #include <string>
 
@@ -85,13 +86,16 @@ public:
           m_journalPath(JournalPath(update.installFolder)) {}
 
     void Run();
+    // Every file put in place, once the commit is complete.
+    void LogMoves(const CRunReport& report) noexcept;
 
 private:
     void WriteJournal();
     void StageRecords();
     void MoveAll();
     void WriteCommitRecord();
-    [[noreturn]] void Undo(const char* format, const CStringUTF8& path);
+    // `systemError` is the failed call's, taken before the undoing makes calls of its own.
+    [[noreturn]] void Undo(const char* format, const CStringUTF8& path, uint32_t systemError = 0);
 
     CStagedUpdate& m_update;
     const CSystemInfoSave& m_systemInfo;
@@ -128,20 +132,21 @@ void CCommit::WriteJournal() {
         WriteNewFile(m_files, fresh, [&](CFile& file) {
             file.Write(text.data(), static_cast<uint32_t>(text.size()));
         });
-    } catch (const CFileException&) {
+    } catch (const CFileException& error) {
         AbandonUpdate(m_update, m_files);
-        Fail(msg::kWriteFailed, m_journalPath);
+        Fail(msg::kWriteFailed, m_journalPath, error.m_lOsError);
     }
     // A journal already there belongs to no run of ours that is still undone: recovery
     // ran at start-up. It stays for whoever left it.
     if (!m_files.MoveNoReplace(fresh, m_journalPath) ||
         !m_files.FlushFolder(FolderOf(m_journalPath))) {
+        const uint32_t systemError = LastSystemError();
         if (!Exists(m_files, fresh)) {
             UndoCommit(m_journal, m_journalPath, m_files);
         } else {
             AbandonUpdate(m_update, m_files);
         }
-        Fail(msg::kWriteFailed, m_journalPath);
+        Fail(msg::kWriteFailed, m_journalPath, systemError);
     }
 }
 
@@ -151,24 +156,24 @@ void CCommit::StageRecords() {
     try {
         WriteNewFile(m_files, list.staged,
                      [&](CFile& file) { m_update.uninstallList.WriteText(file); });
-    } catch (const CFileException&) {
-        Undo(msg::kWriteFailed, list.target);
+    } catch (const CFileException& error) {
+        Undo(msg::kWriteFailed, list.target, error.m_lOsError);
     }
     try {
         WriteNewFile(m_files, systemInfo.staged,
                      [&](CFile& file) { m_systemInfo.document.WriteText(file); });
-    } catch (const CFileException&) {
-        Undo(msg::kWriteFailed, systemInfo.target);
+    } catch (const CFileException& error) {
+        Undo(msg::kWriteFailed, systemInfo.target, error.m_lOsError);
     }
 }
 
 void CCommit::MoveAll() {
     for (const CCommitMove& move : m_journal.moves) {
         if (move.existed && !m_files.MoveNoReplace(move.target, move.backup)) {
-            Undo(msg::kWriteFailed, move.target);
+            Undo(msg::kWriteFailed, move.target, LastSystemError());
         }
         if (!m_files.MoveNoReplace(move.staged, move.target)) {
-            Undo(msg::kWriteFailed, move.target);
+            Undo(msg::kWriteFailed, move.target, LastSystemError());
         }
     }
 }
@@ -177,34 +182,54 @@ void CCommit::WriteCommitRecord() {
     try {
         CFile file;
         if (!m_files.OpenForAppending(file, m_journalPath)) {
-            Undo(msg::kWriteFailed, m_journalPath);
+            Undo(msg::kWriteFailed, m_journalPath, LastSystemError());
         }
         const std::string record = kJournalCommitRecord;
         file.Write(record.data(), static_cast<uint32_t>(record.size()));
         m_files.FlushFile(file);
         m_files.CloseFile(file);
-    } catch (const CFileException&) {
-        Undo(msg::kWriteFailed, m_journalPath);
+    } catch (const CFileException& error) {
+        Undo(msg::kWriteFailed, m_journalPath, error.m_lOsError);
     }
 }
 
-void CCommit::Undo(const char* format, const CStringUTF8& path) {
+void CCommit::Undo(const char* format, const CStringUTF8& path, uint32_t systemError) {
     UndoCommit(m_journal, m_journalPath, m_files);
-    Fail(format, path);
+    Fail(format, path, systemError);
+}
+
+// The update is in place whatever happens here: a line that finds no memory is left out.
+void CCommit::LogMoves(const CRunReport& report) noexcept {
+    CLogFile* log = report.Log();
+    if (!log) {
+        return;
+    }
+    try {
+        for (const CCommitMove& move : m_journal.moves) {
+            log->Add("committed " + CStringUTF8(move.target).ToStdString());
+        }
+        log->Add("commit complete: " + std::to_string(m_journal.moves.size()) + " files in place");
+    } catch (const std::bad_alloc&) {
+        log->Add("commit complete");
+    }
+    log->Flush();
 }
 
 } // namespace
 
-bool CommitUpdate(CStagedUpdate& update, const CSystemInfoSave& systemInfo,
-                  CFileSystem& files) noexcept {
+bool CommitUpdate(CStagedUpdate& update, const CSystemInfoSave& systemInfo, CFileSystem& files,
+                  const CRunReport& report) noexcept {
     try {
         CCommit commit(update, systemInfo, files);
+        report.Note("commit: " + std::to_string(update.moves.size()) +
+                    " files, the uninstall list and SystemInfo.json");
         commit.Run();
+        commit.LogMoves(report);
         return true;
-    } catch (const CMultiString& failure) {
-        ShowFailure(failure.m_strText);
     } catch (...) {
-        ShowFailure(UnexpectedFailureText(std::current_exception()));
+        update.outcome = report.Failure(std::current_exception());
+        report.Note("commit undone: the game's files are as before");
+        report.Flush();
     }
     return false;
 }

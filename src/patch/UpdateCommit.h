@@ -5,6 +5,8 @@
 // or power cut the game's files are either all as before or all as after.
 #pragma once
 
+#include "patch/RunOutcome.h"
+#include "patch/RunReport.h"
 #include "patch/UpdateJournal.h"
 #include "platform/FileSystem.h"
 #include "text/StringUTF8.h"
@@ -24,6 +26,8 @@ struct CStagedUpdate {
     // The uninstall list with a record for every entry, saved only by the commit.
     CProfileJsonDocument uninstallList;
     CStringUTF8 uninstallListPath;
+    // How the staging or the commit ended: done until one of them fails.
+    RunOutcome outcome = RunOutcome::done;
 };
 
 // The installed SystemInfo.json that the commit saves with the update.
@@ -34,9 +38,10 @@ struct CSystemInfoSave {
 
 // Puts everything in place: the staged files, the uninstall list and SystemInfo.json.
 // True when the commit is complete. On a failure every file is as it was before, the
-// staged files are gone, one message is shown (ShowFailure) and the result is false.
-bool CommitUpdate(CStagedUpdate& update, const CSystemInfoSave& systemInfo,
-                  CFileSystem& files) noexcept;
+// staged files are gone, one message is reported (`report`), update.outcome says which
+// and the result is false. Each file put in place is logged once the commit is complete.
+bool CommitUpdate(CStagedUpdate& update, const CSystemInfoSave& systemInfo, CFileSystem& files,
+                  const CRunReport& report = {}) noexcept;
 
 // Removes what a staging run left (a run that failed or is not committed).
 void AbandonUpdate(CStagedUpdate& update, CFileSystem& files) noexcept;

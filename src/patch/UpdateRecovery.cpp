@@ -4,6 +4,7 @@
 #include "patch/UpdateCommit.h"
 #include "patch/UpdateJournal.h"
 #include "patch/UpdateMessages.h"
+#include "platform/SystemError.h"
 
 RecoveryOutcome RecoverUpdate(const CStringUTF8& installFolder, CFileSystem& files) {
     namespace msg = update_messages;
@@ -11,16 +12,16 @@ RecoveryOutcome RecoverUpdate(const CStringUTF8& installFolder, CFileSystem& fil
     if (files.Inspect(journalPath) != FileKind::missing) {
         const std::optional<CUpdateJournal> journal = ReadJournal(files, journalPath);
         if (!journal) {
-            Fail(msg::kReadFailed, journalPath);
+            Fail(msg::kReadFailed, journalPath, LastSystemError());
         }
         if (journal->committed) {
             if (!FinishCommit(*journal, journalPath, files)) {
-                Fail(msg::kWriteFailed, journalPath);
+                Fail(msg::kWriteFailed, journalPath, LastSystemError());
             }
             return RecoveryOutcome::finished;
         }
         if (!UndoCommit(*journal, journalPath, files)) {
-            Fail(msg::kWriteFailed, journalPath);
+            Fail(msg::kWriteFailed, journalPath, LastSystemError());
         }
         return RecoveryOutcome::undone;
     }
@@ -31,7 +32,7 @@ RecoveryOutcome RecoverUpdate(const CStringUTF8& installFolder, CFileSystem& fil
         return RecoveryOutcome::nothing;
     }
     if (!RemoveStagingFolder(staging, files)) {
-        Fail(msg::kWriteFailed, staging);
+        Fail(msg::kWriteFailed, staging, LastSystemError());
     }
     return RecoveryOutcome::undone;
 }

@@ -11,8 +11,8 @@
 #include "patch/RunFailure.h"
 #include "patch/UninstallList.h"
 #include "patch/UpdateMessages.h"
-#include "platform/FailureReport.h"
 #include "platform/File.h"
+#include "platform/SystemError.h"
 #include "text/MultiString.h"
 #include "json/ProfileJsonDocument.h"
 
@@ -140,24 +140,30 @@ bool CUpdateRun::Run() noexcept {
     try {
         Steps();
         return true;
-    } catch (const CMultiString& failure) {
-        Abandon();
-        ShowFailure(failure.m_strText);
     } catch (...) {
         Abandon();
-        ShowFailure(UnexpectedFailureText(std::current_exception()));
+        m_staged.outcome = m_input.report.Failure(std::current_exception());
+        m_input.report.Note("staging removed: the game's files are as before");
+        m_input.report.Flush();
     }
     return false;
 }
 
 void CUpdateRun::Steps() {
+    const CRunReport& report = m_input.report;
+    report.Note("run: package " + CStringUTF8(m_input.archivePath).ToStdString() + " into " +
+                CStringUTF8(m_input.installFolder).ToStdString());
     LoadUninstallList();
     OpenUpdateArchive();
+    report.Note("run: " + std::to_string(m_archive.m_entries.size()) + " entries in update.dat");
     PlanMoves();
     CheckTargets();
     WaitForHeldFiles();
     CheckFreeSpace();
     BeginStaging();
+    report.Note("run: checks passed, staging in " +
+                CStringUTF8(m_staged.stagingFolder).ToStdString());
+    report.Flush();
 
     if (m_input.checks.signedArchive) {
         m_digest = std::make_unique<CArchiveDigest>(kCopyChunkBytes);
@@ -174,6 +180,8 @@ void CUpdateRun::Steps() {
     }
     CheckSignedDigest();
     FlushStagedData();
+    report.Note("run: every entry staged (" + std::to_string(m_total) + " bytes)");
+    report.Flush();
     m_progress.ShowFinished();
 }
 
@@ -196,8 +204,15 @@ void CUpdateRun::LoadUninstallList() {
 // leave a file half written, so every entry is measured before anything is written.
 void CUpdateRun::OpenUpdateArchive() {
     m_archive.SetNameCodePage(m_input.checks.nameCodePage);
-    if (!m_archive.OpenArchive(m_input.archivePath)) {
-        Fail(msg::kNoUpdateData);
+    try {
+        if (!m_archive.OpenArchive(m_input.archivePath)) {
+            Fail(msg::kNoUpdateData, LastSystemError());
+        }
+    } catch (const CRunFailure&) {
+        throw;
+    } catch (const CMultiString& unreadable) {
+        // The index's own messages: a header that does not parse is a damaged package.
+        throw CRunFailure(CStringUTF8(unreadable.m_strText).GetText(), RunOutcome::package);
     }
     for (const CArchiveEntry* entry : m_archive.m_entries) {
         if (!entry->nameExact) {
@@ -206,8 +221,10 @@ void CUpdateRun::OpenUpdateArchive() {
         }
     }
     if (const CArchiveEntry* outside = m_archive.FindEntryOutside()) {
+        // update.dat is shorter than its index says: cut off, not unreadable.
         CStringUTF8 name(outside->fileName);
-        Fail(msg::kReadFailed, name);
+        throw CRunFailure(CStringUTF8(msg::kReadFailed, name.GetText()).GetText(),
+                          RunOutcome::package);
     }
     m_archivePosition = archive::kSizeWordBytes + uint64_t(m_archive.GetHeaderSize());
     // A package of another length cannot be the signed one: refused before staging.
@@ -298,7 +315,8 @@ void CUpdateRun::WaitForHeldFiles() {
     if (holders.empty()) {
         holders = msg::kUnknownProgram;
     }
-    Fail(CStringUTF8(msg::kInUse, held.front().GetText(), holders.c_str()).GetText());
+    throw CRunFailure(CStringUTF8(msg::kInUse, held.front().GetText(), holders.c_str()).GetText(),
+                      RunOutcome::fileInUse);
 }
 
 void CUpdateRun::CheckFreeSpace() {
@@ -315,15 +333,17 @@ void CUpdateRun::CheckFreeSpace() {
     needed += Clusters(m_files.FileSize(m_staged.uninstallListPath) + listGrowth);
     needed += Clusters(m_files.FileSize(m_input.systemInfoPath));
     if (needed > *free) {
-        Fail(CStringUTF8(msg::kNoSpace, Megabytes(needed).c_str(), Megabytes(*free).c_str())
-                 .GetText());
+        throw CRunFailure(
+            CStringUTF8(msg::kNoSpace, Megabytes(needed).c_str(), Megabytes(*free).c_str())
+                .GetText(),
+            RunOutcome::noSpace);
     }
 }
 
 // The staging folder is ours alone: created here, it cannot hold a name planted before.
 void CUpdateRun::BeginStaging() {
     if (!m_files.CreateFolder(m_staged.stagingFolder)) {
-        Fail(msg::kCreateFailed, m_staged.stagingFolder);
+        Fail(msg::kCreateFailed, m_staged.stagingFolder, LastSystemError());
     }
     m_stagingCreated = true;
     m_flushVolume = m_files.CanFlushVolume(m_input.installFolder);
@@ -353,8 +373,9 @@ void CUpdateRun::StageEntry(size_t index, const CArchiveEntry& entry) {
     m_progress.ShowFile(path);
 
     CFile destination;
-    if (!m_files.CreateNewFile(destination, m_stagedNames[index])) {
-        Fail(msg::kCreateFailed, path);
+    CFileException created;
+    if (!m_files.CreateNewFile(destination, m_stagedNames[index], &created)) {
+        Fail(msg::kCreateFailed, path, created.m_lOsError);
     }
     CopyEntry(entry, destination, path);
     try {
@@ -365,10 +386,13 @@ void CUpdateRun::StageEntry(size_t index, const CArchiveEntry& entry) {
             m_files.FlushFile(destination);
         }
         m_files.CloseFile(destination);
-    } catch (const CFileException&) {
-        Fail(msg::kWriteFailed, path);
+    } catch (const CFileException& error) {
+        Fail(msg::kWriteFailed, path, error.m_lOsError);
     }
     AddUninstallRecord(*m_records, path);
+    if (CLogFile* log = m_input.report.Log()) {
+        log->Add("staged " + path.ToStdString() + " (" + std::to_string(entry.size) + " bytes)");
+    }
 }
 
 void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStringUTF8& path) {
@@ -380,18 +404,19 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
     while (written < entry.size) {
         const uint32_t count = std::min(entry.size - written, kCopyChunkBytes);
         CFile::CopyFailure failure = CFile::CopyFailure::none;
+        CFileException error;
         uint32_t copied = 0;
         unsigned char* buffer = m_digest ? m_digest->NextBuffer() : m_buffer.get();
         if (throughBuffer) {
-            copied = m_archive.CopyThroughBuffer(destination, count, buffer, failure);
+            copied = m_archive.CopyThroughBuffer(destination, count, buffer, failure, &error);
             if (checksum) {
                 crc = ExtendCrc32c(crc, buffer, copied);
             }
         } else {
-            copied = m_archive.CopyTo(destination, count, m_buffer.get(), failure);
+            copied = m_archive.CopyTo(destination, count, m_buffer.get(), failure, &error);
         }
         if (failure == CFile::CopyFailure::writing) {
-            Fail(msg::kWriteFailed, path);
+            Fail(msg::kWriteFailed, path, error.m_lOsError);
         }
         // update.dat changed since it was measured: never a file short of its data (or
         // padded with stale bytes) reported as written.
@@ -403,7 +428,7 @@ void CUpdateRun::CopyEntry(const CArchiveEntry& entry, CFile& destination, CStri
                 // The run stops with the read failure all the same.
             }
             CStringUTF8 fileName(entry.fileName);
-            Fail(msg::kReadFailed, fileName);
+            Fail(msg::kReadFailed, fileName, error.m_lOsError);
         }
         if (m_digest) {
             m_digest->Add(m_archivePosition, count);
@@ -425,8 +450,8 @@ void CUpdateRun::SeekArchive(uint64_t position) {
     }
     try {
         m_archivePosition = m_archive.Seek(static_cast<int64_t>(position), CFile::begin);
-    } catch (const CFileException&) {
-        Fail(msg::kReadFailed, "update.dat");
+    } catch (const CFileException& error) {
+        Fail(msg::kReadFailed, "update.dat", error.m_lOsError);
     }
 }
 
@@ -473,12 +498,12 @@ void CUpdateRun::FlushStagedData() {
         CFile staged;
         try {
             if (!m_files.OpenForAppending(staged, m_stagedNames[i])) {
-                Fail(msg::kWriteFailed, m_targets[i]);
+                Fail(msg::kWriteFailed, m_targets[i], LastSystemError());
             }
             m_files.FlushFile(staged);
             m_files.CloseFile(staged);
-        } catch (const CFileException&) {
-            Fail(msg::kWriteFailed, m_targets[i]);
+        } catch (const CFileException& error) {
+            Fail(msg::kWriteFailed, m_targets[i], error.m_lOsError);
         }
     }
 }
@@ -492,7 +517,7 @@ bool StageUpdate(const CUpdateRunInput& input, IUpdateProgress& progress,
         return run.Run();
     } catch (...) {
         // Setting up or tearing down the run failed (no memory).
-        ShowFailure(UnexpectedFailureText(std::current_exception()));
+        staged.outcome = input.report.Failure(std::current_exception());
         return false;
     }
 }

@@ -6,6 +6,7 @@
 // thread, and everything it shows goes through an IUpdateProgress.
 #pragma once
 
+#include "patch/RunReport.h"
 #include "patch/UpdateCommit.h"
 #include "platform/Crypto.h"
 #include "platform/FileSystem.h"
@@ -42,6 +43,9 @@ struct CUpdateRunInput {
     CPackageChecks checks;
     // Every file operation of the run and its commit.
     CFileSystem* files = nullptr;
+    // Where the run logs each step and file and tells its failure; without a log (the
+    // default) only the message box.
+    CRunReport report;
 };
 
 // What the run shows while it writes. Called on the run's thread, in this order per
@@ -61,7 +65,8 @@ protected:
 };
 
 // The whole run. Returns true when every entry is staged into `staged`, ready for
-// CommitUpdate. On a failure it stops at once, removes what it staged, shows one message
-// (ShowFailure) and returns false; the game's folder is as before. Never throws.
+// CommitUpdate. On a failure it stops at once, removes what it staged, reports one message
+// (input.report), sets staged.outcome and returns false; the game's folder is as before.
+// Never throws.
 bool StageUpdate(const CUpdateRunInput& input, IUpdateProgress& progress,
                  CStagedUpdate& staged) noexcept;

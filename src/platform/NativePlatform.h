@@ -10,6 +10,7 @@ public:
     std::wstring ModuleFileName() override;
     bool ChangeCurrentDirectory(const std::wstring& path) override;
     bool InitCommonControls(unsigned classes) override;
+    std::wstring TempFolder() override;
 
     std::wstring ReadProfileString(const std::wstring& section, const std::wstring& key,
                                    const std::wstring& defaultValue,

@@ -43,6 +43,8 @@ public:
     virtual std::wstring ModuleFileName() = 0;
     virtual bool ChangeCurrentDirectory(const std::wstring& path) = 0;
     virtual bool InitCommonControls(unsigned classes) = 0;
+    // The user's folder for temporary files (GetTempPathW), with its separator.
+    virtual std::wstring TempFolder() = 0;
 
     // --- the profile file (GetPrivateProfileStringW, 4096-unit buffer) -----------------
     virtual std::wstring ReadProfileString(const std::wstring& section, const std::wstring& key,

@@ -58,8 +58,9 @@ CWinApp* AfxGetApp() {
     return g_app;
 }
 
-int AfxWinMain(CWinApp& app) {
+int AfxWinMain(CWinApp& app, const wchar_t* commandLine) {
     try {
+        app.m_strCommandLine = CString(std::wstring(commandLine ? commandLine : L""));
         app.m_strModulePath = AfxGetModuleFileName();
         app.m_strAppName = CString(AppNameFromPath(app.m_strModulePath.Wide()));
         app.InitInstance();

@@ -29,14 +29,16 @@ public:
     CString m_strModulePath;  // the executable's full path
     CString m_strAppName;     // the executable's file name without extension
     CString m_strProfileName; // the profile file; empty until the application sets it
+    CString m_strCommandLine; // the arguments, without the program's name (wWinMain's)
     CWnd* m_pMainWnd = nullptr;
 };
 
 // The running application object; null when there is none.
 CWinApp* AfxGetApp();
 // Runs the application: names, InitInstance, ExitInstance. Nothing escapes: a failure
-// that reaches here is shown in one message box. Returns the process's exit code.
-int AfxWinMain(CWinApp& app);
+// that reaches here is shown in one message box (and the exit code is 1). Returns the
+// process's exit code, ExitInstance's.
+int AfxWinMain(CWinApp& app, const wchar_t* commandLine = L"");
 
 // Shows `text` in a modal box captioned with the application's name, owned by the main
 // window while it exists. Without an icon in `type` the exclamation icon is added.

@@ -7,9 +7,7 @@
 #include "platform/PaintDC.h"
 #include "platform/Platform.h"
 #include "res/resource.h"
-#include "text/MultiString.h"
-#include "ui/DialogMessages.h"
-#include "ui/VersionCheck.h"
+#include "ui/UpdateSteps.h"
 
 CVarnelDlg::CVarnelDlg(CWnd* parent) : CDialogEx(IDD_VARNEL_DIALOG, parent) {
     m_hIcon = Platform().LoadAppIcon(IDR_MAINFRAME);
@@ -34,7 +32,7 @@ BOOL CVarnelDlg::OnInitDialog() {
 
     CVarnelApp& app = GetVarnelApp();
     m_strGameTitle = CStringUTF8(app.GetProfileString(L"UPDATE", L"TITLE", L"").GetString());
-    m_strVersion = CStringUTF8(app.GetProfileString(L"UPDATE", L"VERSION", L"").GetString());
+    m_strVersion = PackageVersion(app);
 
     CStringUTF8 caption("%s %s アップデート", m_strGameTitle.GetText(), m_strVersion.GetText());
     SetWindowText(caption.GetWideText());
@@ -43,17 +41,7 @@ BOOL CVarnelDlg::OnInitDialog() {
     CStringUTF8 folder(app.m_strInstallFolder);
     m_strFolder = CString(folder.ToUtf16());
 
-    // Start-up refuses a SystemInfo.json without System/Version; an absent one would
-    // read as an empty text here, which is version 0.
-    CStringUTF8 installed;
-    if (IProfileJson* system = app.m_systemInfo.GetRootMember("System")) {
-        if (IProfileJson* version = system->GetMember("Version")) {
-            installed = version->GetStringValue();
-        }
-    }
-    if (IsVersionInstalled(installed, m_strVersion)) {
-        throw CMultiString(dialog_messages::kAlreadyInstalled);
-    }
+    CheckInstalledVersion(app, m_strVersion);
 
     m_ctrlProgress.SetRange(0, 100);
     UpdateData(FALSE);

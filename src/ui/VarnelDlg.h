@@ -65,11 +65,8 @@ private:
     void ShowFinished() override;
 
     void EnableItem(int id, bool enable);
-    // What the run needs of the application, gathered on this thread.
-    CUpdateRunInput GatherRunInput() const;
     // Dispatches the dialog's messages until the worker has ended; asleep in between.
     void WaitForWorker();
-    void CompleteUpdate();
 };
 
 // The worker thread's start routine; `dialog` is the CVarnelDlg that started it.

@@ -3,47 +3,18 @@
 #include "ui/VarnelDlg.h"
 
 #include "app/VarnelApp.h"
-#include "patch/UninstallList.h"
-#include "platform/FailureReport.h"
 #include "platform/Platform.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 #include "text/MultiString.h"
 #include "ui/DialogMessages.h"
-#include "json/ProfileJsonDocument.h"
+#include "ui/UpdateSteps.h"
 #include "json/ProfileJsonMerge.h"
-#include "json/ProfileJsonType.h"
-
-namespace {
-
-// The freshly installed file is the merge's source only when it parsed to an object
-// whose System, if it has one, is an object too: a damaged copy (say, from a broken
-// archive) would otherwise replace the installed System block and its version.
-bool IsUsableSystemInfo(CProfileJsonDocument& document) {
-    if (document.error || !document.root) {
-        return false;
-    }
-    IProfileJson* system = document.GetRootMember("System");
-    return !system || system->GetType() == kTypeObject;
-}
-
-// The version is always stored as a string: a merged number would be written back in
-// the writer's form (1.10 as 1.1) and then compare differently at the next start.
-IProfileJson* StringMember(IProfileJsonObject& object, const char* name) {
-    IProfileJson* member = object.GetMember(name);
-    if (member && member->GetType() == kTypeString) {
-        return member;
-    }
-    object.RemoveMember(name);
-    return object.AddValue(name, kTypeString);
-}
-
-} // namespace
 
 void CVarnelDlg::OnOK() {
     EnableItem(IDOK, false);
     EnableItem(IDCANCEL, false);
-    m_runInput = GatherRunInput();
+    m_runInput = GatherRunInput(GetVarnelApp());
     m_bRunFailed = 1;
     m_hThread = Platform().BeginThread(UpdateThreadProc, this, &m_nThreadId);
     if (!m_hThread) {
@@ -53,26 +24,9 @@ void CVarnelDlg::OnOK() {
     Platform().CloseThread(m_hThread);
     m_hThread = nullptr;
 
-    if (m_bRunFailed == 0) {
-        CompleteUpdate();
-    } else {
-        // The game's files are as before, and SystemInfo.json stays so byte for byte.
-        GetVarnelApp().m_bKeepSystemInfoFile = true;
-    }
-    EnableItem(IDCANCEL, true);
-}
-
-CUpdateRunInput CVarnelDlg::GatherRunInput() const {
     CVarnelApp& app = GetVarnelApp();
-    CUpdateRunInput input;
-    CStringUTF8 packageFolder(app.m_strPackageFolder);
-    input.archivePath = AddTrailingBackslash(packageFolder) + "update.dat";
-    input.installFolder = app.m_strInstallFolder;
-    input.uninstallListPath = UninstallListPath(app.m_systemInfo);
-    input.systemInfoPath = app.m_strSystemInfoPath;
-    input.checks = app.m_packageChecks;
-    input.files = app.m_pFiles;
-    return input;
+    app.m_outcome = EndUpdate(app, m_bRunFailed == 0, m_staged, m_strVersion, m_runInput);
+    EnableItem(IDCANCEL, true);
 }
 
 unsigned CVarnelDlg::RunUpdate() {
@@ -124,29 +78,6 @@ void CVarnelDlg::WaitForWorker() {
         }
         platform.WaitForMessageOrThreadEnd(m_hThread);
     }
-}
-
-// The merge reads the package's systemInfo.json from its staged copy; the commit then puts
-// the staged files, the uninstall list and SystemInfo.json in place as a whole.
-void CVarnelDlg::CompleteUpdate() {
-    CVarnelApp& app = GetVarnelApp();
-    if (m_staged.stagedSystemInfo) {
-        CProfileJsonDocument installed;
-        installed.Load(*m_staged.stagedSystemInfo);
-        if (IsUsableSystemInfo(installed) && app.m_systemInfo.root) {
-            MergeObject(installed.root.get(), app.m_systemInfo.root.get());
-        }
-    }
-    // Start-up made sure System is an object, and a usable source keeps it one.
-    IProfileJson* system = app.m_systemInfo.GetRootMember("System");
-    if (auto* object = dynamic_cast<IProfileJsonObject*>(system)) {
-        StringMember(*object, "Version")->SetStringValue(m_strVersion);
-    }
-    if (!CommitUpdate(m_staged, {app.m_systemInfo, m_runInput.systemInfoPath}, *app.m_pFiles)) {
-        app.m_bKeepSystemInfoFile = true;
-        return;
-    }
-    AfxMessageBox(dialog_messages::kUpdateDone, MB_OK);
 }
 
 void CVarnelDlg::MergeObject(IProfileJson* source, IProfileJson* target) {

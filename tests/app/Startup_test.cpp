@@ -1,6 +1,7 @@
 // The start-up sequence end to end, with real files and mutexes and a scripted registry
 // and dialog: every failure gives exactly one message and nothing after it; a normal run
 // shows the dialog and then saves SystemInfo.json; the mutex is released on every path.
+#include "app/CommandLine.h"
 #include "app/StartupMessages.h"
 #include "app/VarnelApp.h"
 #include "platform/FailureReport.h"
@@ -68,7 +69,7 @@ public:
     std::filesystem::path SystemInfoFile() const { return game / "SystemInfo.json"; }
 
     // Runs the application as the program does; `app` stays for the checks.
-    void Run() { AfxWinMain(app); }
+    void Run(const std::wstring& arguments = L"") { exitCode = AfxWinMain(app, arguments.c_str()); }
 
     // The one message of a failed start, with nothing after it but the mutex's release.
     void ExpectOnlyMessage(const std::string& text) {
@@ -113,6 +114,7 @@ public:
     std::wstring mutexName = UniqueMutexName();
     std::wstring title = L"Varnel ゲーム";
     CScriptedPlatform platform;
+    int exitCode = -1;
 
 private:
     std::filesystem::path m_savedDirectory = std::filesystem::current_path();
@@ -129,6 +131,7 @@ struct FailureCase {
     std::function<void(CStartupGame&)> arrange;
     std::string message;
     bool registryLookedUp;
+    int exitCode;
 };
 
 void WriteSystemInfo(CStartupGame& s, const char* text) {
@@ -139,25 +142,25 @@ void FailInDialog(CStartupGame& s, std::function<void()> failure) {
     s.platform.dialogScript = {[failure](CScriptedDialog&) { failure(); }};
 }
 
-TEST(Startup, EveryFailureShowsExactlyOneMessage) {
+std::vector<FailureCase> FailureCases() {
     const std::string damaged = msg::kSystemInfoDamaged;
-    const FailureCase cases[] = {
+    return {
         {"update.sc missing",
          [](CStartupGame& s) { std::filesystem::remove(s.package / "update.sc"); },
-         msg::kNoMutexName, false},
+         msg::kNoMutexName, false, 14},
         {"MUTEX empty",
          [](CStartupGame& s) { s.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=  \r\nTITLE=t\r\n"); },
-         msg::kNoMutexName, false},
+         msg::kNoMutexName, false, 14},
         {"mutex cannot be created", [](CStartupGame& s) { s.platform.failCreateMutex = true; },
-         msg::kGameRunning, false},
+         msg::kGameRunning, false, 11},
         {"mutex cannot be owned at once",
          [](CStartupGame& s) { s.platform.ownMutexResult = MutexWait::timeout; }, msg::kGameRunning,
-         false},
+         false, 11},
         {"no uninstall entry for the title",
          [](CStartupGame& s) {
              s.WriteUpdateSc(L"[UPDATE]\r\nMUTEX=" + s.mutexName + L"\r\nTITLE=Another\r\n");
          },
-         msg::kNotInstalled, true},
+         msg::kNotInstalled, true, 12},
         // The platform reads a value that is missing, too long or not text as empty.
         {"UninstallString missing",
          [](CStartupGame& s) {
@@ -165,39 +168,43 @@ TEST(Startup, EveryFailureShowsExactlyOneMessage) {
              s.platform.SetMachineString(kUninstallKey + std::wstring(L"Other"), L"DisplayName",
                                          L"Other");
          },
-         msg::kNotInstalled, true},
+         msg::kNotInstalled, true, 12},
         {"UninstallString empty", [](CStartupGame& s) { s.Register(s.title, L""); },
-         msg::kNotInstalled, true},
+         msg::kNotInstalled, true, 12},
         {"UninstallString without a folder",
          [](CStartupGame& s) { s.Register(s.title, L"\"unins000.exe\" /SILENT"); },
-         msg::kNotInstalled, true},
+         msg::kNotInstalled, true, 12},
         {"SystemInfo.json missing",
          [](CStartupGame& s) { std::filesystem::remove(s.SystemInfoFile()); },
-         msg::kSystemInfoMissing, true},
-        {"SystemInfo.json empty", [](CStartupGame& s) { WriteSystemInfo(s, ""); }, damaged, true},
+         msg::kSystemInfoMissing, true, 13},
+        {"SystemInfo.json empty", [](CStartupGame& s) { WriteSystemInfo(s, ""); }, damaged, true,
+         13},
         {"SystemInfo.json not JSON", [](CStartupGame& s) { WriteSystemInfo(s, "{\"System\":"); },
-         damaged, true},
+         damaged, true, 13},
         {"SystemInfo.json an array",
          [](CStartupGame& s) { WriteSystemInfo(s, "[{\"System\":{\"Version\":\"1\"}}]"); }, damaged,
-         true},
+         true, 13},
         {"no System", [](CStartupGame& s) { WriteSystemInfo(s, "{\"Version\":\"1.01\"}"); },
-         damaged, true},
+         damaged, true, 13},
         {"System not an object",
-         [](CStartupGame& s) { WriteSystemInfo(s, "{\"System\":\"1.01\"}"); }, damaged, true},
+         [](CStartupGame& s) { WriteSystemInfo(s, "{\"System\":\"1.01\"}"); }, damaged, true, 13},
         {"no System/Version",
          [](CStartupGame& s) { WriteSystemInfo(s, "{\"System\":{\"UnInstList\":\"l.json\"}}"); },
-         damaged, true},
+         damaged, true, 13},
         {"the dialog throws its message",
          [](CStartupGame& s) {
              FailInDialog(s,
                           [] { throw CMultiString("情報収集スレッドが作成出来ませんでした。"); });
          },
-         "情報収集スレッドが作成出来ませんでした。", true},
+         "情報収集スレッドが作成出来ませんでした。", true, 1},
         {"the dialog fails unexpectedly",
          [](CStartupGame& s) { FailInDialog(s, [] { throw std::runtime_error("disk on fire"); }); },
-         std::string(kUnexpectedFailure) + "\ndisk on fire", true},
+         std::string(kUnexpectedFailure) + "\ndisk on fire", true, 1},
     };
-    for (const FailureCase& c : cases) {
+}
+
+TEST(Startup, EveryFailureShowsExactlyOneMessage) {
+    for (const FailureCase& c : FailureCases()) {
         SCOPED_TRACE(c.name);
         CStartupGame scene;
         c.arrange(scene);
@@ -207,10 +214,92 @@ TEST(Startup, EveryFailureShowsExactlyOneMessage) {
         scene.Run();
 
         scene.ExpectOnlyMessage(c.message);
+        EXPECT_EQ(scene.exitCode, c.exitCode);
         EXPECT_EQ(scene.LookedUpRegistry(), c.registryLookedUp);
         EXPECT_EQ(std::filesystem::exists(scene.SystemInfoFile()), hadSystemInfo);
         EXPECT_EQ(ReadFileBytes(scene.SystemInfoFile()), systemInfoBefore) << "not saved";
         scene.ExpectMutexFree();
+    }
+}
+
+// The log's events, without their time stamps.
+std::vector<std::string> LogEvents(const std::filesystem::path& path) {
+    std::vector<std::string> events;
+    const std::string bytes = ReadFileBytes(path);
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a line without its CRLF";
+            break;
+        }
+        events.push_back(bytes.substr(start + 24, end - start - 24));
+        start = end + 2;
+    }
+    return events;
+}
+
+std::string Escaped(const std::string& message) {
+    std::string escaped;
+    for (const char c : message) {
+        escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return escaped;
+}
+
+// Silent: the same start-up, no message box, the message in the log, the same exit code.
+TEST(Startup, SilentStartTellsEveryFailureInTheLogAlone) {
+    for (const FailureCase& c : FailureCases()) {
+        if (std::string(c.name).rfind("the dialog", 0) == 0) {
+            continue; // a silent run shows no dialog to fail
+        }
+        SCOPED_TRACE(c.name);
+        CStartupGame scene;
+        c.arrange(scene);
+        const std::filesystem::path log = scene.root.Path() / "run.log";
+        scene.Run(L"/SILENT /Log=" + Wide(log));
+
+        scene.ExpectNoMessage();
+        EXPECT_EQ(scene.platform.DialogsRun(), 0);
+        EXPECT_EQ(scene.exitCode, c.exitCode);
+        const std::vector<std::string> events = LogEvents(log);
+        ASSERT_GE(events.size(), 3u);
+        EXPECT_TRUE(events.front().starts_with("start: ")) << events.front();
+        EXPECT_TRUE(events.front().ends_with(" (silent)")) << events.front();
+        EXPECT_NE(std::find(events.begin(), events.end(), "failure: " + Escaped(c.message)),
+                  events.end());
+        EXPECT_TRUE(events.back().starts_with("end: ")) << events.back();
+        EXPECT_TRUE(events.back().ends_with(", exit code " + std::to_string(c.exitCode)))
+            << events.back();
+        scene.ExpectMutexFree();
+    }
+}
+
+TEST(Startup, AnUnknownArgumentShowsTheUsageAndDoesNothingElse) {
+    const struct {
+        const wchar_t* arguments;
+        bool boxShown;
+    } cases[] = {
+        {L"/bogus", true},
+        {L"/?", true},
+        {L"/silent extra", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.arguments));
+        CStartupGame scene;
+        scene.platform.tempFolder = Wide(scene.root.Path() / "");
+        scene.Run(c.arguments);
+        EXPECT_EQ(scene.exitCode, 2);
+        if (c.boxShown) {
+            scene.ExpectOnlyMessage(kUsageText);
+        } else {
+            scene.ExpectNoMessage();
+        }
+        EXPECT_TRUE(scene.platform.Events().size() == (c.boxShown ? 1u : 0u))
+            << "no mutex, no registry, no dialog";
+        const std::vector<std::string> events = LogEvents(scene.root.Path() / "VarnelUpdate.log");
+        EXPECT_NE(std::find(events.begin(), events.end(), "message: " + Escaped(kUsageText)),
+                  events.end());
+        EXPECT_EQ(events.back(), "end: usage, exit code 2");
     }
 }
 
@@ -266,6 +355,7 @@ TEST(Startup, ClosingTheDialogSavesSystemInfoAndReleasesTheMutex) {
                                         "dialog-created:102", "dialog-shown", "press:2",
                                         "dialog-destroyed", "mutex-release", "mutex-close"}));
     EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(scene.exitCode, 3) << "closed without updating";
     scene.ExpectMutexFree();
 }
 

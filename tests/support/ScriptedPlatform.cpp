@@ -132,6 +132,10 @@ std::wstring CScriptedPlatform::ModuleFileName() {
     return modulePath;
 }
 
+std::wstring CScriptedPlatform::TempFolder() {
+    return tempFolder;
+}
+
 MutexHandle CScriptedPlatform::OpenNamedMutex(const std::wstring& name) {
     Record("mutex-open");
     MutexHandle mutex = CNativePlatform::OpenNamedMutex(name);

@@ -73,6 +73,9 @@ public:
 
     // --- what the test sets up -------------------------------------------------------------
     std::wstring modulePath;
+    // The temporary folder, with its separator; empty (the default) leaves the updater
+    // without its default log, so tests write none unless they ask for one.
+    std::wstring tempFolder;
     std::vector<DialogStep> dialogScript;
     // Registry values of HKEY_LOCAL_MACHINE; key paths compare without regard to case.
     void SetMachineString(const std::wstring& keyPath, const std::wstring& valueName,
@@ -98,6 +101,7 @@ public:
 
     // --- the platform ------------------------------------------------------------------------
     std::wstring ModuleFileName() override;
+    std::wstring TempFolder() override;
     MutexHandle OpenNamedMutex(const std::wstring& name) override;
     MutexHandle CreateNamedMutex(const std::wstring& name) override;
     MutexWait TryOwnNamedMutex(MutexHandle mutex) override;

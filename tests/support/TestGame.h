@@ -29,6 +29,7 @@ public:
         mutexName =
             L"VarnelUpdateTest-" + Utf8ToWide(std::to_string(seed()) + std::to_string(seed()));
         platform.modulePath = Utf8ToWide(Utf8Of(package / "VarnelUpdate.exe"));
+        platform.tempFolder = Utf8ToWide(Utf8Of(root.Path() / ""));
         WriteUpdateSc(L"1.02");
         platform.SetMachineString(L"SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
                                       title,
@@ -61,13 +62,37 @@ public:
             fileText = Narrow(d.TextOf(1004));
             d.Press(IDCANCEL);
         }};
-        AfxWinMain(app);
+        exitCode = AfxWinMain(app);
     }
 
     // Starts and closes the dialog at once: a start that only recovers and saves.
     void StartAndClose() {
         platform.dialogScript = {[](CScriptedDialog& d) { d.Press(IDCANCEL); }};
-        AfxWinMain(app);
+        exitCode = AfxWinMain(app);
+    }
+
+    // The unattended run: /silent with the log at LogFile(), and `more` arguments.
+    void RunSilently(const std::wstring& more = L"") {
+        std::filesystem::create_directories(LogFile().parent_path());
+        exitCode = AfxWinMain(
+            app, (L"/silent /log=\"" + Utf8ToWide(Utf8Of(LogFile())) + L"\" " + more).c_str());
+    }
+    // Where RunSilently has its log; a dialog's run logs in the temporary folder.
+    std::filesystem::path LogFile() const { return root.Path() / "logs" / "silent run.log"; }
+    std::filesystem::path TempLogFile() const { return root.Path() / "VarnelUpdate.log"; }
+    // The log's events without their time stamps.
+    static std::vector<std::string> LogEvents(const std::filesystem::path& path) {
+        std::vector<std::string> events;
+        const std::string bytes = ReadFileBytes(path);
+        for (size_t start = 0; start < bytes.size();) {
+            const size_t end = bytes.find("\r\n", start);
+            EXPECT_NE(end, std::string::npos) << "a line without its CRLF";
+            const std::string line = bytes.substr(start, end - start);
+            EXPECT_GE(line.size(), 24u);
+            events.push_back(line.size() >= 24 ? line.substr(24) : line);
+            start = end == std::string::npos ? bytes.size() : end + 2;
+        }
+        return events;
     }
 
     // The installation folder as start-up finds it, with its separator: the updater
@@ -137,6 +162,7 @@ public:
     bool updateEnabledAfter = true;
     bool closeEnabledAfter = false;
     std::string fileText;
+    int exitCode = -1;
 
 private:
     std::filesystem::path m_savedDirectory = std::filesystem::current_path();

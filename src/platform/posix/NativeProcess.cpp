@@ -7,6 +7,7 @@
 #include "text/Conversion.h"
 
 #include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
 std::wstring CNativePlatform::ModuleFileName() {
@@ -24,6 +25,16 @@ bool CNativePlatform::ChangeCurrentDirectory(const std::wstring& path) {
 
 bool CNativePlatform::InitCommonControls(unsigned) {
     return true;
+}
+
+// TMPDIR as POSIX systems name it, else /tmp.
+std::wstring CNativePlatform::TempFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = folder && *folder ? folder : "/tmp";
+    if (path.back() != '/') {
+        path += '/';
+    }
+    return Utf8ToWide(path);
 }
 
 std::wstring CNativePlatform::ReadProfileString(const std::wstring& section,

@@ -20,6 +20,12 @@ bool CNativePlatform::InitCommonControls(unsigned classes) {
     return ::InitCommonControlsEx(&init) != FALSE;
 }
 
+std::wstring CNativePlatform::TempFolder() {
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, path);
+    return length == 0 || length > MAX_PATH ? std::wstring() : std::wstring(path, length);
+}
+
 std::wstring CNativePlatform::ReadProfileString(const std::wstring& section,
                                                 const std::wstring& key,
                                                 const std::wstring& defaultValue,
