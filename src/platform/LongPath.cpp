@@ -127,9 +127,19 @@ std::wstring Clean(const std::wstring& rest) {
 
 } // namespace
 
+bool IsFullyQualifiedPath(std::wstring_view path) {
+    return IsUnc(path) || (HasDrive(path) && path.size() > 2 && IsSeparator(path[2]));
+}
+
 std::wstring ExtendedLengthPath(std::wstring_view path, std::wstring_view currentFolder) {
     if (path.substr(0, kExtended.size()) == kExtended ||
         path.substr(0, kDevice.size()) == kDevice) {
+        return std::wstring(path);
+    }
+    // Cleaning a full path only shortens it, but for the separator a bare
+    // "\\server\share" gains: one that is short already stays as it is, and the paths
+    // of every file call take this way without being taken apart.
+    if (IsFullyQualifiedPath(path) && path.size() + 1 < kPlainLimit) {
         return std::wstring(path);
     }
     const CFullPath full = Complete(path, currentFolder);

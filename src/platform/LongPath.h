@@ -17,3 +17,7 @@
 // extended-length form of its full path. `currentFolder` (an absolute folder) completes
 // a relative path, a path rooted at "\" and a drive-relative "C:name".
 std::wstring ExtendedLengthPath(std::wstring_view path, std::wstring_view currentFolder);
+
+// Whether `path` names its drive and starts at its root ("C:\...", "\\server\share..."):
+// then ExtendedLengthPath does not look at the current folder.
+bool IsFullyQualifiedPath(std::wstring_view path);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -64,6 +65,25 @@ TEST(LongPath, TableOfPaths) {
     for (const CLongPathCase& each : cases) {
         EXPECT_EQ(ExtendedLengthPath(each.path, each.current), each.expected) << each.what;
     }
+}
+
+// A fully qualified path never needs the current folder: the updater's own paths take the
+// short way, and a relative one still asks for it.
+TEST(LongPath, FullyQualifiedPathsNeedNoCurrentFolder) {
+    const struct {
+        const wchar_t* path;
+        bool fullyQualified;
+    } cases[] = {
+        {L"C:\\Games\\a.txt", true}, {L"c:/Games", true},     {L"\\\\server\\share\\a", true},
+        {L"//server/share", true},   {L"C:Games", false},     {L"C:", false},
+        {L"\\Games\\a.txt", false},  {L"data\\a.txt", false}, {L"", false},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(IsFullyQualifiedPath(each.path), each.fullyQualified)
+            << std::string(each.path, each.path + std::wcslen(each.path));
+    }
+    // Short full paths come back as they are whatever the current folder would say.
+    EXPECT_EQ(ExtendedLengthPath(L"C:\\Games\\a.txt", L""), L"C:\\Games\\a.txt");
 }
 
 } // namespace

@@ -21,7 +21,8 @@ std::wstring CurrentFolder() {
 } // namespace
 
 std::wstring Win32Path(std::wstring_view path) {
-    return ExtendedLengthPath(path, CurrentFolder());
+    // The current folder is asked for only when the path leaves it to complete.
+    return ExtendedLengthPath(path, IsFullyQualifiedPath(path) ? std::wstring() : CurrentFolder());
 }
 
 std::wstring Win32Path(const CStringUTF8& path) {
